@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang into build-fuzz/ and runs them.
+#   scripts/fuzz.sh [TARGET|all] [SECONDS] [libFuzzer options...]
+# Each target runs SECONDS (default 60) from its seeds, the inputs that once
+# broke it (tests/fixtures/fuzz/TARGET/) and its corpus of earlier runs
+# (build-fuzz/corpus/TARGET/, which grows); its output goes to
+# build-fuzz/logs/TARGET.log. An input that breaks a target is saved under
+# build-fuzz/crashes/TARGET/; the script goes on with the other targets and
+# fails at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+wanted=${1:-all}
+seconds=${2:-60}
+shift $(($# < 2 ? $# : 2))
+
+CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DROUTE_CONVERSIE_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-fuzz
+rm -rf build-fuzz/seeds
+build-fuzz/bin/make-fuzz-seeds build-fuzz/seeds
+
+if [[ $wanted == all ]]; then
+  targets=()
+  for program in build-fuzz/bin/fuzz_*; do targets+=("${program#build-fuzz/bin/fuzz_}"); done
+else
+  targets=("$wanted")
+fi
+
+failed=()
+for target in "${targets[@]}"; do
+  program=build-fuzz/bin/fuzz_$target
+  [[ -x $program ]] || { echo "No fuzz target \"$target\"" >&2; exit 2; }
+  corpus=build-fuzz/corpus/$target
+  crashes=build-fuzz/crashes/$target
+  inputs=("$corpus" "build-fuzz/seeds/$target")
+  [[ -d tests/fixtures/fuzz/$target ]] && inputs+=("tests/fixtures/fuzz/$target")
+  log=build-fuzz/logs/$target.log
+  mkdir -p "$corpus" "$crashes" build-fuzz/logs
+  echo "== $target: $seconds s, output in $log"
+  # A slow input (10 s) or a large appetite for memory counts as a finding.
+  if "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
+      -print_final_stats=1 -artifact_prefix="$crashes/" "$@" \
+      "${inputs[@]}" >"$log" 2>&1; then
+    grep -E '^(Done|stat::(number_of_executed_units|new_units_added|peak_rss_mb))' "$log" || true
+  else
+    tail -n 40 "$log"
+    failed+=("$target")
+  fi
+done
+
+if ((${#failed[@]})); then
+  echo "Fuzz targets that found a fault: ${failed[*]} (inputs in build-fuzz/crashes/)" >&2
+  exit 1
+fi
