@@ -5,8 +5,22 @@
 #include <cmath>
 
 namespace {
+
 constexpr double kDegreesPerRadian = 57.295779513082320877;
+// Degrees of latitude, about a centimetre.
+constexpr double kHairline = 1e-7;
+
+// East or west along a parallel; none when the longitudes agree.
+double ParallelCourse(double lAB)
+{
+    if (lAB > 0)
+        return 90;
+    if (lAB < 0)
+        return 270;
+    return 0;
 }
+
+} // namespace
 
 double LENGTE_VERSCHIL(double lA, double lB)
 {
@@ -35,29 +49,25 @@ double LOXODROOMKOERS(double bA, double lA, double bB, double lB)
 {
     const double lAB = LENGTE_VERSCHIL(lA, lB);
     const double bAB = bB - bA;
-    double Crs = 0;
-    if (bAB == 0) {
-        if (lAB > 0)
-            Crs = 90;
-        else if (lAB < 0)
-            Crs = 270;
-        return Crs;
-    }
+    if (bAB == 0)
+        return ParallelCourse(lAB);
     if (lAB == 0)
         return bAB < 0 ? 180 : 0;
 
     bool error = false;
     const double m = VERGROTENDE_BREEDTE(bB, error) - VERGROTENDE_BREEDTE(bA, error);
-    if (m != 0)
-        Crs = lAB / m;
-    Crs = ARCTANG(Crs);
+    // Latitudes too close for their meridional parts to differ lie on one parallel.
+    if (m == 0)
+        return ParallelCourse(lAB);
+    double Crs = ARCTANG(lAB / m);
     if (Crs > 0 && lAB < 0)
         Crs += 180; // south-west
     else if (Crs < 0 && lAB > 0)
         Crs += 180; // south-east
     else if (Crs < 0 && lAB < 0)
         Crs += 360; // north-west
-    return Crs;
+    // A tiny negative angle plus 360 rounds to 360, which is north.
+    return Crs == 360 ? 0 : Crs;
 }
 
 double LOXODROOMVERHEID(double bA, double lA, double bB, double lB)
@@ -68,5 +78,10 @@ double LOXODROOMVERHEID(double bA, double lA, double bB, double lB)
         return std::fabs(bAB) * 60;
     if (Crs == 90 || Crs == 270)
         return std::fabs(LENGTE_VERSCHIL(lA, lB)) * 60 * COSG(bA);
+    // Latitudes a hair apart: their meridional parts keep too few digits to
+    // divide by, while over such a difference the rhumb line's stretch is the
+    // cosine of the latitude to far more digits than a distance shows.
+    if (std::fabs(bAB) < kHairline)
+        return 60 * std::hypot(bAB, COSG(bA) * LENGTE_VERSCHIL(lA, lB));
     return std::fabs(60 * bAB / COSG(Crs));
 }
