@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks to build and test the project,
-# then configures it in build/; each script builds what it needs. Safe to run
-# again.
+# Installs what a fresh Debian 12 machine lacks, then configures the project
+# in build/; each script builds what it needs. Safe to run again.
+#   scripts/setup.sh          to build and run the programs
+#   scripts/setup.sh --tests  to build and run the test suite as well
+# Without --tests a build/ configured before keeps its tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
 
-packages=(
-  g++ cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev zlib1g-dev libgtest-dev libbenchmark-dev
-  tzdata locales fonts-dejavu-core fonts-liberation2 fonts-comfortaa
-  qt6-translations-l10n
-  python3 unzip p7zip-full libarchive-tools gdal-bin libxml2-utils gpsbabel util-linux
-  valgrind strace
-  clang-14 libclang-rt-14-dev
-)
+packages=("${build_packages[@]}")
+testing=()
+if [[ ${1:-} == --tests ]]; then
+  packages+=("${test_packages[@]}")
+  testing=(-DBUILD_TESTING=ON)
+elif [[ ! -f build/CMakeCache.txt ]]; then
+  testing=(-DBUILD_TESTING=OFF)
+fi
 bash scripts/install-missing.sh "${packages[@]}"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROUTE_CONVERSIE_WERROR=ON "${testing[@]}"
