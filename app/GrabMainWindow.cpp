@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves a picture of the main window for the documentation:
 //   QT_QPA_PLATFORM=offscreen build/bin/grab-main-window docs/main-window.png
 

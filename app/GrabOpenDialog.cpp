@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves a picture of the file dialog for the documentation:
 //   build/bin/grab-open-dialog docs/open-dialog.png
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor under the conversion: raw deflate of KML bytes already in memory,
 // with the archive writer's zlib settings and output buffer, and nothing else
 // (no reading, no parsing, no CRC, no writing).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-system floor of a library: the least work a conversion must do
 // for each route once its KML exists. It reads the route file whole and
 // deflates the KML into NAME.kmz (under a temporary name, synced, then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the routes that the conversion benchmark converts, with the
 // project's own layer writer: waypoints along the Dutch coast from Vlissingen
 // to Delfzijl, captioned, some with a note, every seventh one scrambled.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw deflate with the archive writer's zlib settings and output buffer,
 // shared by the floors so that they deflate alike.
 #pragma once

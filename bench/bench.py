@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The conversion benchmark; bench/run.sh builds the tools and calls this.
 
 Writes routes of growing size with the project's own layer writer, converts

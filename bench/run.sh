@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The conversion benchmark (docs/DEVELOPING.md, "Benchmark"): installs what
 # is missing, builds rte2kmz and the bench tools in Release into
 # build-release/ and runs bench/bench.py, which takes the extra arguments

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rte2kmz: the conversion run of the window program, from the command line.
 
 #include "convert/uConversionRun.h"

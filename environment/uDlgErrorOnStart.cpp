@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "environment/uDlgErrorOnStart.h"
 
 #include "environment/DialogPictures.h"

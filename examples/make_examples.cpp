@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the example routes in this folder with the project's own layer
 // writer: made-up routes along Dutch waterways, one with scrambled texts,
 // some in older format versions and one without waypoints.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libFuzzer entry of one target, named by FUZZ_TARGET_NAME.
 #include "fuzz/FuzzTargets.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ZIP writer: any source bytes under any entry name make an archive
 // whose one entry inflates back to those bytes, and a device that takes
 // too little makes a write error, never a short archive.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layer files: loading any bytes keeps what was read and raises nothing but
 // read errors; what was read survives our own writer.
 #include "fuzz/FuzzTargets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed inputs of every fuzz target into DIR/<target>/.
 #include "fuzz/FuzzTargets.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry export reader: any bytes give texts of the names asked for
 // only, read the same from a device up to its size limit and as nothing
 // beyond it; the texts read survive being written back, and a file reads the

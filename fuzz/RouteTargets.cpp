@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Route files: loading any bytes into a route keeps its legs joining its
 // waypoints and raises nothing but read errors; what was read survives our
 // own writer. And the whole conversion of those bytes in memory: the KML

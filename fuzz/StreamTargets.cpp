@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream primitives: a sequence of reads over arbitrary bytes, each
 // consuming exactly the value it returns, failing only where the bytes
 // cannot hold a value, on a random-access and on a front-to-back device.

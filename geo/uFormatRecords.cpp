@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "geo/uFormatRecords.h"
 
 #include "geo/uGeoObjects.h"

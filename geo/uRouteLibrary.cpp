@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "geo/uRouteLibrary.h"
 
 #include "geo/TPUMar1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Error.h"
 
 Error::Error(TErrorKind kind, QString message) : Error(kind, std::move(message), QString(), QString()) {}

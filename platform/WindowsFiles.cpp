@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/WindowsFiles.h"
 
 bool IsLink(const WIN32_FIND_DATAW& found)

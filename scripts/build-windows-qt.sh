@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the static Qt 6.4.2 and zlib for Windows x86-64 that the Windows
 # programs link, from Debian 12's own source packages, with Debian's
 # MinGW-w64 (posix threads) and Debian's Qt as host tools:

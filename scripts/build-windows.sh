@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the Windows programs into build-windows/bin/ (route-conversie.exe,
 # rte2kmz.exe and the portable test programs), each one static .exe.
 #

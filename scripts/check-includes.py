@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Keeps the include graph in the shape of the layers.
 
     check-includes.py [SOURCE_ROOT]

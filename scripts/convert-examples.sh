@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Set-up, builds the command line alone, then converts the example routes in
 # examples/ into out/.
 set -euo pipefail

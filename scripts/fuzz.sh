@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang into build-fuzz/ and runs them.
 #
 #   scripts/fuzz.sh [TARGET|all] [SECONDS] [libFuzzer options...]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian packages the scripts install (sourced): those that build and run
 # the programs, and those the test suite needs besides.
 build_packages=(

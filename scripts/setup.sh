@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what a fresh Debian 12 machine lacks, then configures the project
 # in build/; each script builds what it needs. Safe to run again.
 #   scripts/setup.sh          to build and run the programs

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Windows programs (scripts/build-windows.sh) and tests them under
 # Wine, in a Wine prefix of their own (build-windows/wine) whose time zone is
 # Europe/Amsterdam:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Set-up, build and the whole test suite; the example routes converted under
 # valgrind; then the suite again built with the address and undefined-behaviour
 # sanitizers (build-asan/), every fuzz target for a fixed number of runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // rte2kmz run as a program, for the command line's end-to-end tests.

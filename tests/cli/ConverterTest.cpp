@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line converter end to end: real files in, real archives out,
 // read back by independent tools.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rte2kmz --gpx end to end: every .gpx is valid against the published GPX 1.1
 // schema and reads back, point by point, in readers we did not write.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rte2kmz over a whole route library: a folder named stands for the route
 // files under it, each archive in the same folder below the target.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory that runs out while rte2kmz converts a route: while it loads, while
 // it writes the KML, while it deflates. The converter runs in a child
 // process, under an address-space limit (RLIMIT_AS) or with one allocation

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rte2kmz --plan end to end: routes written by our own writer, the printed
 // figures checked against a rhumb-line computation of the test's own.
 

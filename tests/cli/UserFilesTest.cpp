@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's files are safe: rte2kmz touches nothing the user did not name,
 // follows no link, takes every name as it is, accounts for every file it is
 // given and leaves no temporary file, also when it is interrupted or when the

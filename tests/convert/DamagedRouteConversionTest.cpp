@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged route files through the conversion run: every cut of a route file
 // of each version, and single damaged fields. No error escapes the run; the
 // archive it writes runs through exactly the waypoints read in full, a file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A folder stands for the route files under it: which, in what order, and
 // where their archives go.
 

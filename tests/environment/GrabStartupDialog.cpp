@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves a picture of the start-up dialog for the documentation:
 //   grab-startup-dialog docs/startup-dialog.png
 #include "environment/uDlgErrorOnStart.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every fuzz target keeps its promises for its seeds and for every input
 // that once broke it (tests/fixtures/fuzz/<target>/).
 #include "fuzz/FuzzTargets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layer files of every version, cut short at every byte or damaged in one
 // field: the load keeps exactly the points complete before the damage and
 // no error escapes it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "geo/uEasyCrypt.h"
 #include "geo/uGeoObjects.h"
 #include "geo/uStreamUtils.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads a layer file in a fresh process and prints the number of points and
 // how far the load raised the peak resident and the peak virtual memory of
 // the process, in KiB: "points resident virtual". The tests run it to see

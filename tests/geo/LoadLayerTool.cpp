@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads a layer file and prints how many points it holds, or the error that
 // stopped it; the tests run it as another user.
 #include "geo/uGeoObjects.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "geo/TPUMar1.h"
 #include "geo/TPUMath1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "geo/uStreamUtils.h"
 #include "platform/Error.h"
 #include "support/TestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into a program under test (LD_PRELOAD), this makes one memory
 // allocation fail, as when memory runs out at that very moment. Counting
 // starts with the program's first write to standard output, so that its
