@@ -8,6 +8,7 @@
 #include "platform/DateTime.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -21,6 +22,10 @@ int Main(int argc, char* argv[])
 
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(TMainForm::Title());
+    // Ties the window to its menu entry, and takes that entry's icon where the
+    // desktop has it installed (a Windows program has its own).
+    QApplication::setDesktopFileName(QStringLiteral("nl.ostrelon.routeconversie"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("nl.ostrelon.routeconversie")));
     // Without Qt's Dutch translation the file dialog speaks English; the
     // program works all the same.
     InstallDutchQtTexts();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the Windows programs into build-windows/bin/ (route-conversie.exe,
-# rte2kmz.exe and the portable test programs), each one static .exe.
+# rte2kmz.exe and the portable test programs), each one static .exe:
+#   scripts/build-windows.sh [TARGET...]   (default: all of them)
 #
 # Installs what is missing (MinGW-w64 with posix threads, Debian's host Qt
 # as the host tools, Wine for the tests), and takes the static Qt 6.4.2 for
@@ -38,4 +39,4 @@ fi
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DROUTE_CONVERSIE_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain/qt6/lib/cmake/Qt6/qt.toolchain.cmake" \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=$root/scripts/wine-run.sh;$root/build-windows/wine" >/dev/null
-cmake --build build-windows
+cmake --build build-windows ${1:+--target "$@"}

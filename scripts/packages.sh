@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian packages the scripts install (sourced): those that build and run
-# the programs, and those the test suite needs besides.
+# the programs, those the test suite needs besides, those that make the
+# packages in dist/ (the Windows build's own are in scripts/build-windows.sh)
+# and those that check them.
 build_packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config icoutils
   qt6-base-dev libgl-dev zlib1g-dev
   tzdata qt6-translations-l10n
 )
@@ -13,3 +15,5 @@ test_packages=(
   valgrind strace
   clang-14 libclang-rt-14-dev
 )
+package_packages=(dpkg-dev wixl zip python3)
+package_test_packages=(lintian desktop-file-utils appstream man-db msitools unzip wine wine64)

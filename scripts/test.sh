@@ -3,9 +3,10 @@
 # Set-up, build and the whole test suite; the example routes converted under
 # valgrind; then the suite again built with the address and undefined-behaviour
 # sanitizers (build-asan/), every fuzz target for a fixed number of runs
-# from a fixed seed (build-fuzz/, scripts/fuzz.sh --check), and the Windows
+# from a fixed seed (build-fuzz/, scripts/fuzz.sh --check), the Windows
 # programs cross-built and tested under Wine (build-windows/,
-# scripts/test-windows.sh).
+# scripts/test-windows.sh), and the packages made (scripts/package.sh) and
+# checked without installing them here (scripts/test-packages.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
@@ -28,3 +29,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 bash scripts/fuzz.sh --check
 
 bash scripts/test-windows.sh
+
+bash scripts/package.sh
+bash scripts/test-packages.sh
