@@ -25,7 +25,8 @@ if ! grep -q "<release version=\"$version\"" packaging/linux/nl.ostrelon.routeco
 fi
 # Every file of the package carries the time of its changelog entry, so the
 # same source gives the same package.
-export SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -STimestamp)
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -STimestamp)
+export SOURCE_DATE_EPOCH
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DROUTE_CONVERSIE_WERROR=ON -DBUILD_TESTING=OFF \

@@ -16,7 +16,8 @@ source scripts/packages.sh
 bash scripts/install-missing.sh "${package_packages[@]}"
 
 version=$(bash scripts/version.sh)
-export SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -STimestamp)
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -STimestamp)
+export SOURCE_DATE_EPOCH
 name=route-conversie-$version-x64
 work=build-windows/package
 payload=$work/payload

@@ -184,9 +184,12 @@ for value in "DisplayName    REG_SZ    Route Conversie" "DisplayVersion    REG_S
   grep -qF "$value" <<<"$entry" || fail "the list of programs' entry lacks $value: $entry"
 done
 # Registered for this user alone, with the icon the list shows.
-packed=$(sed 's/[{}]//g' <<<"$product_code" | awk -F- '{
-  r = ""; for (i = 1; i <= 3; i++) { s = $i; t = ""; for (j = length(s); j > 0; j--) t = t substr(s, j, 1); r = r t }
-  s = $4 $5; for (j = 1; j < length(s); j += 2) r = r substr(s, j + 1, 1) substr(s, j, 1); print r }')
+# Windows Installer keys a product by its code with the digits of each group
+# reversed, the last two groups byte by byte.
+packed=$(python3 -c 'import sys
+digits = sys.argv[1].strip("{}").replace("-", "")
+print(digits[7::-1] + digits[11:7:-1] + digits[15:11:-1] + "".join(digits[i + 1] + digits[i] for i in range(16, 32, 2)))' \
+  "$product_code")
 icon=$(wine reg query "HKCU\\Software\\Microsoft\\Installer\\Products\\$packed" /v ProductIcon | tr -d '\r' |
   sed -n 's/.*ProductIcon    REG_SZ    //p')
 [[ -n $icon && -s $(winepath --unix "$icon") ]] || fail "the product is not registered for the user with its icon"
