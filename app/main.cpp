@@ -24,8 +24,9 @@ int Main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(TMainForm::Title());
     // Ties the window to its menu entry, and takes that entry's icon where the
     // desktop has it installed (a Windows program has its own).
-    QApplication::setDesktopFileName(QStringLiteral("nl.ostrelon.routeconversie"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("nl.ostrelon.routeconversie")));
+    const QString appId = QStringLiteral(ROUTE_CONVERSIE_APP_ID);
+    QApplication::setDesktopFileName(appId);
+    QApplication::setWindowIcon(QIcon::fromTheme(appId));
     // Without Qt's Dutch translation the file dialog speaks English; the
     // program works all the same.
     InstallDutchQtTexts();
