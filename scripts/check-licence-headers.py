@@ -10,6 +10,7 @@ lines, in their own comment syntax. Test data, pictures and documents do
 not; nor does anything in a build or output folder.
 """
 
+import os
 import sys
 from pathlib import Path
 
@@ -20,12 +21,13 @@ SKIPPED = {".git", "out", "dist", "fixtures"}
 
 
 def sources(root: Path):
-    for path in sorted(root.rglob("*")):
-        parts = path.relative_to(root).parts
-        if any(part in SKIPPED or part.startswith("build") for part in parts[:-1]):
-            continue
-        if path.is_file() and (path.suffix in SUFFIXES or path.name in NAMES):
-            yield path
+    for folder, subfolders, files in os.walk(root):
+        # Build, output and test-data folders are not walked at all.
+        subfolders[:] = sorted(name for name in subfolders if name not in SKIPPED and not name.startswith("build"))
+        for name in sorted(files):
+            path = Path(folder) / name
+            if path.suffix in SUFFIXES or path.name in NAMES:
+                yield path
 
 
 def main() -> int:
