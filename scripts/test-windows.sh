@@ -78,7 +78,11 @@ compare_runs() {
     linux_status=$?
   (cd "$work/$label/windows" && wine "$rte2kmz_exe" "$@" >../windows.out 2>../windows.err) || windows_status=$?
   [[ $linux_status == "$windows_status" ]] || fail "$label: exit status $windows_status, on Linux $linux_status"
-  cmp -s "$work/$label/linux.out" "$work/$label/windows.out" || fail "$label: other status lines: $(diff "$work/$label/linux.out" "$work/$label/windows.out")"
+  # A route that does not load keeps the caption it was given when made, from
+  # the clock, which may have moved on between the two runs.
+  local clock_caption="s/Route '[0-9]\{1,2\}-[^-]*-[0-9][0-9] ([0-9][0-9].[0-9][0-9])'/Route '<made>'/"
+  cmp -s <(sed "$clock_caption" "$work/$label/linux.out") <(sed "$clock_caption" "$work/$label/windows.out") ||
+    fail "$label: other status lines: $(diff "$work/$label/linux.out" "$work/$label/windows.out")"
   cmp -s "$work/$label/linux.err" "$work/$label/windows.err" || fail "$label: other warnings: $(diff "$work/$label/linux.err" "$work/$label/windows.err")"
   local linux_files windows_files
   linux_files=$(cd "$work/$label/linux" && ls -A)
