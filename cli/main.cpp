@@ -83,6 +83,7 @@ QString PassOverText(const TPassedOver& passedOver)
     case TPassOver::poInvalidName:
         return QStringLiteral("its name is not valid in this locale; rename it");
     case TPassOver::poUnreadableFolder:
+    case TPassOver::poUnreadableFile:
         return QStringLiteral("it cannot be read (%1)").arg(passedOver.systemReason);
     case TPassOver::poEmptyFolder:
     case TPassOver::poEmptyRoute:

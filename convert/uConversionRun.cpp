@@ -6,7 +6,8 @@
 #include "geo/uRouteLibrary.h"
 #include "platform/Error.h"
 #include "platform/FileIdentity.h"
-#include "platform/FolderAccess.h"
+#include "platform/HeldFolder.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/PathSyntax.h"
 #include "util/uFileUtils.h"
 #include "util/uSafeFile.h"
@@ -22,76 +23,127 @@
 
 namespace {
 
-// The folder a route's outputs go to, made, with those between it and the
-// target, where missing. Unless the route is kept, the folders it made go
-// again when it ends, those that stayed empty.
-class TOutputFolder {
+// The folders routes' outputs go to: the target, held from when it is first
+// used, and below it the folders of the route in hand, each made where
+// missing and entered by name in the one above, never through a link. The
+// folders of one route are kept for the next when they are the same. Those a
+// route made go again when it is not exported, if they stayed empty.
+class TOutputFolders {
 public:
-    TOutputFolder(const QString& target, const QString& subFolder) : fPath(target)
+    TOutputFolders() = default;
+    ~TOutputFolders() { RemoveMade(); }
+    TOutputFolders(const TOutputFolders&) = delete;
+    TOutputFolders& operator=(const TOutputFolders&) = delete;
+
+    // The folder below the target that the route's outputs go to.
+    const THeldFolderPtr& Enter(const QString& target, const QString& subFolder)
     {
-        try {
-            for (const QString& folder : subFolder.split(PathDelimiter(), Qt::SkipEmptyParts)) {
-                fPath = PathInFolder(fPath, folder);
-                if (MakeFolder(fPath))
-                    fMade.append(fPath);
-            }
-        } catch (...) {
-            RemoveMade();
-            throw;
+        if (fLevels.empty() || target != fTarget) {
+            fLevels.clear();
+            TFolderOpening opening = OpenFolder(target);
+            if (!opening.folder)
+                throw Error::CannotCreateFilesIn(target, opening.problem);
+            fTarget = target;
+            fLevels.push_back({QString(), nullptr, std::move(opening.folder)});
+        }
+        const QStringList names = subFolder.split(PathDelimiter(), Qt::SkipEmptyParts);
+        std::size_t same = 0;
+        while (same < std::size_t(names.size()) && same + 1 < fLevels.size() && fLevels[same + 1].name == names[same])
+            ++same;
+        fLevels.resize(same + 1);
+        for (qsizetype i = qsizetype(same); i < names.size(); ++i) {
+            TSubFolder sub = MakeSubFolder(fLevels.back().folder, names[i]);
+            fLevels.push_back({names[i], std::move(sub.made), std::move(sub.folder)});
+        }
+        return fLevels.back().folder;
+    }
+
+    // The route is exported: the folders it made stay.
+    void Keep()
+    {
+        for (TLevel& level : fLevels) {
+            if (level.made)
+                level.made->Keep();
+            level.made.reset();
         }
     }
-    ~TOutputFolder() { RemoveMade(); }
-    TOutputFolder(const TOutputFolder&) = delete;
-    TOutputFolder& operator=(const TOutputFolder&) = delete;
 
-    const QString& Path() const { return fPath; }
-    void Keep() { fMade.clear(); }
-
-private:
-    void RemoveMade() noexcept
+    // The route is not exported: the folders it made go, the deepest first.
+    void RemoveMade()
     {
-        // Removing refuses a folder that holds anything.
-        for (auto folder = fMade.crbegin(); folder != fMade.crend(); ++folder)
-            QDir().rmdir(*folder);
+        while (fLevels.size() > 1 && fLevels.back().made)
+            fLevels.pop_back();
     }
 
-    QString fPath;
-    QStringList fMade;
+private:
+    // The folder is let go before its removal is tried: on Windows a
+    // folder held open cannot be removed.
+    struct TLevel {
+        QString name;
+        std::unique_ptr<TMadeFolder> made; // while this run may still remove it
+        THeldFolderPtr folder;
+    };
+
+    QString fTarget;
+    std::vector<TLevel> fLevels; // the target first
 };
 
-bool Load(TRoute& route, const QString& path)
+// Opens a file found in a folder by its name there, or passes it over.
+bool OpenFound(TReadOnlyFile& file, const TRouteFile& routeFile, TRouteFileHost& host)
+{
+    QString reason;
+    switch (file.OpenIn(*routeFile.folder, routeFile.name, routeFile.listedAsLink, reason)) {
+    case TOpenOutcome::ooOpened:
+        return true;
+    case TOpenOutcome::ooMissing:
+        host.PassedOver({routeFile.path, TPassOver::poMissing, {}});
+        break;
+    case TOpenOutcome::ooNotAFile:
+        host.PassedOver({routeFile.path, TPassOver::poNotAFile, {}});
+        break;
+    case TOpenOutcome::ooRefused:
+        host.PassedOver({routeFile.path, TPassOver::poUnreadableFile, reason});
+        break;
+    }
+    return false;
+}
+
+bool Load(TRoute& route, TReadOnlyFile& file)
 {
     try {
-        return route.LoadFromFile(path);
+        return route.LoadFromFile(file);
     } catch (const std::bad_alloc&) {
         // Not damage: what was read is not the route, so nothing of it is written.
-        throw Error::OutOfMemory(path, true);
+        throw Error::OutOfMemory(file.FileName(), true);
     }
 }
 
 // Writes the route's GPX document and returns the number of waypoints it
 // leaves out. Like the archive, it takes its name only when whole.
-int ExportGpx(const TRoute& route, const QString& gpxPath)
+int ExportGpx(const TRoute& route, const TFilePlace& gpx)
 {
     try {
         int leftOut = 0;
-        WriteSafeFile(gpxPath, [&](QIODevice& file) { leftOut = WriteGpx(route, file); });
+        WriteSafeFile(gpx, [&](QIODevice& file) { leftOut = WriteGpx(route, file); });
         return leftOut;
     } catch (const std::bad_alloc&) {
-        throw Error::OutOfMemory(gpxPath, false);
+        throw Error::OutOfMemory(gpx.path, false);
     }
 }
 
 } // namespace
 
-bool LoadChosenRoute(TRoute& route, const QString& path, TRouteFileHost& host)
+TRouteLoad LoadChosenRoute(TRoute& route, const TRouteFile& file, TRouteFileHost& host)
 {
-    const bool loaded = Load(route, path);
+    TReadOnlyFile opened;
+    if (file.folder && !OpenFound(opened, file, host))
+        return TRouteLoad::rlUnopened;
+    const bool loaded = (file.folder || opened.Open(file.path)) && Load(route, opened);
     if (!loaded)
-        host.PassedOver({path, TPassOver::poNoRoute, {}});
+        host.PassedOver({file.path, TPassOver::poNoRoute, {}});
     if (const auto& damage = route.LoadDamage())
-        host.Warn(DamageWarning(path, route.Count(), damage->ClaimedCount));
-    return loaded;
+        host.Warn(DamageWarning(file.path, route.Count(), damage->ClaimedCount));
+    return loaded ? TRouteLoad::rlLoaded : TRouteLoad::rlNoRoute;
 }
 
 int ConvertRoutes(const TChosenFiles& files, TConversionHost& host)
@@ -103,27 +155,32 @@ int ConvertRoutes(const TChosenFiles& files, TConversionHost& host)
     // them, with the route file each came from. Not a QHash: its insertion
     // cannot report memory that runs out.
     std::map<TFileIdentity, QString> archivesMade;
+    TOutputFolders outputFolders;
     TRouteFiles routeFiles(files, host);
     while (const auto routeFile = routeFiles.Next()) {
         const QString& fImportFilename = routeFile->path;
-        TOutputFolder outputFolder(host.TargetFolder(), routeFile->targetSubFolder);
+        const THeldFolderPtr& outputFolder = outputFolders.Enter(host.TargetFolder(), routeFile->targetSubFolder);
         const QString importName = ExtractFileName(fImportFilename);
         const auto output = [&](const char* ext) {
-            return PathInFolder(outputFolder.Path(), ChangeFileExt(importName, QString::fromLatin1(ext)));
+            return TFilePlace(outputFolder, ChangeFileExt(importName, QString::fromLatin1(ext)));
         };
-        const QString fExportFilename = output(".kmz");
-        const QString fTempFilename = output(".kml");
-        const QString gpxFilename = output(".gpx");
+        const TFilePlace archive = output(".kmz");
+        const TFilePlace document = output(".kml");
+        const TFilePlace gpx = output(".gpx");
+        const QString& fExportFilename = archive.path;
 
         TRoute aRoute(QFileInfo(fImportFilename).path()); // a new route beside the file it is read from
         host.ShowStatus(QStringLiteral("Route laden: ") + VisibleText(importName));
         // The archive is made as the route loads, and takes its name only
         // once the route proves worth converting.
-        TRouteExport routeExport(aRoute, fTempFilename, fExportFilename, host.KeepKml());
+        TRouteExport routeExport(aRoute, document, archive, host.KeepKml());
         aRoute.setOnPointLoaded([&routeExport](const TGeoPoint& point) { routeExport.PointLoaded(point); });
-        const bool loaded = LoadChosenRoute(aRoute, fImportFilename, host);
+        const TRouteLoad load = LoadChosenRoute(aRoute, *routeFile, host);
         if (aRoute.Count() == 0) {
-            if (loaded)
+            outputFolders.RemoveMade();
+            if (load == TRouteLoad::rlUnopened)
+                continue;
+            if (load == TRouteLoad::rlLoaded)
                 host.PassedOver({fImportFilename, TPassOver::poEmptyRoute, {}});
             host.ShowStatus(QStringLiteral("Route ") + VisibleText(aRoute.Caption())
                             + QStringLiteral(" leeg en overgeslagen."));
@@ -137,9 +194,9 @@ int ConvertRoutes(const TChosenFiles& files, TConversionHost& host)
             }
         }
         routeExport.Finish();
-        outputFolder.Keep();
+        outputFolders.Keep();
         if (host.MakeGpx()) {
-            if (const int leftOut = ExportGpx(aRoute, gpxFilename))
+            if (const int leftOut = ExportGpx(aRoute, gpx))
                 host.Warn(GpxLeftOutWarning(fImportFilename, leftOut));
         }
         if (const auto made = FileIdentity(fExportFilename))
@@ -184,6 +241,8 @@ QString PassedOverWarning(const TPassedOver& passedOver)
         return QStringLiteral("De naam \"%1\" is op dit systeem niet geldig; geef het een andere naam.").arg(path);
     case TPassOver::poUnreadableFolder:
         return QStringLiteral("Map \"%1\" kan niet gelezen worden (%2).").arg(path, VisibleText(passedOver.systemReason));
+    case TPassOver::poUnreadableFile:
+        return QStringLiteral("Bestand \"%1\" kan niet gelezen worden (%2).").arg(path, VisibleText(passedOver.systemReason));
     case TPassOver::poEmptyFolder:
         return QStringLiteral("Map \"%1\" bevat geen routebestanden.").arg(path);
     case TPassOver::poEmptyRoute:

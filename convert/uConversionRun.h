@@ -25,10 +25,18 @@ public:
     virtual void Pause(int milliseconds) = 0;
 };
 
-// Loads a chosen file that was not passed over into `route`. A file that is no
-// route file is passed over (false); a damaged one keeps what was read, and
-// the host is warned. Memory that runs out is an error naming the file.
-bool LoadChosenRoute(TRoute& route, const QString& path, TRouteFileHost& host);
+// How loading a route file went.
+enum class TRouteLoad {
+    rlLoaded,
+    rlNoRoute,   // it is no route file: passed over
+    rlUnopened,  // a file found in a folder that is gone, no longer a file, or refused: passed over
+};
+
+// Loads a chosen file that was not passed over into `route`. What is no
+// route file, or cannot be opened, is passed over; a damaged one keeps what
+// was read, and the host is warned. Memory that runs out is an error naming
+// the file.
+TRouteLoad LoadChosenRoute(TRoute& route, const TRouteFile& file, TRouteFileHost& host);
 
 // Converts the route files the chosen paths stand for (TRouteFiles), in
 // order, into .kmz archives in the host's target folder, each followed by

@@ -22,7 +22,7 @@ void PrintPassagePlans(const TChosenFiles& files, TRouteFileHost& host, const st
     while (const auto routeFile = routeFiles.Next()) {
         const QString& path = routeFile->path;
         TRoute route(path);
-        if (!LoadChosenRoute(route, path, host))
+        if (LoadChosenRoute(route, *routeFile, host) != TRouteLoad::rlLoaded)
             continue;
         QString piece = first ? QString() : QStringLiteral("\n");
         first = false;

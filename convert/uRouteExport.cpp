@@ -11,8 +11,8 @@
 
 #include <new>
 
-TRouteExport::TRouteExport(const TGeoList& route, const QString& kmlPath, const QString& kmzPath, bool keepKml)
-    : fRoute(route), fKmlPath(kmlPath), fKmzPath(kmzPath), fKeepKml(keepKml)
+TRouteExport::TRouteExport(const TGeoList& route, const TFilePlace& kml, const TFilePlace& kmz, bool keepKml)
+    : fRoute(route), fKmlPlace(kml), fKmzPlace(kmz), fKeepKml(keepKml)
 {
 }
 
@@ -45,9 +45,9 @@ void TRouteExport::Finish()
 void TRouteExport::Begin()
 {
     if (fKeepKml)
-        fKml = CreateSafeFile(fKmlPath);
-    fArchive = std::make_unique<TKMZWriter>(fKmzPath);
-    QIODevice& entry = fArchive->BeginEntry(ExtractFileName(fKmlPath), TZipMethod::Deflate);
+        fKml = CreateSafeFile(fKmlPlace);
+    fArchive = std::make_unique<TKMZWriter>(fKmzPlace);
+    QIODevice& entry = fArchive->BeginEntry(ExtractFileName(fKmlPlace.path), TZipMethod::Deflate);
     if (fKml)
         fBoth = std::make_unique<TTeeDevice>(*fKml, entry);
     fDocument = std::make_unique<TRouteHelper::TKmlPathWriter>(fBoth ? static_cast<QIODevice&>(*fBoth) : entry);
@@ -62,6 +62,6 @@ void TRouteExport::ReportingMemory(Step&& step)
     try {
         step();
     } catch (const std::bad_alloc&) {
-        throw Error::OutOfMemory(fKmzPath, false);
+        throw Error::OutOfMemory(fKmzPlace.path, false);
     }
 }

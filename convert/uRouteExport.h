@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/AtomicFile.h"
+
 #include <QString>
 
 #include <memory>
 
-class TAtomicFile;
 class TGeoList;
 class TGeoPoint;
 class TKMZWriter;
@@ -25,7 +26,7 @@ class TKmlPathWriter;
 // that runs out is reported on the archive.
 class TRouteExport {
 public:
-    TRouteExport(const TGeoList& route, const QString& kmlPath, const QString& kmzPath, bool keepKml);
+    TRouteExport(const TGeoList& route, const TFilePlace& kml, const TFilePlace& kmz, bool keepKml);
     ~TRouteExport();
     TRouteExport(const TRouteExport&) = delete;
     TRouteExport& operator=(const TRouteExport&) = delete;
@@ -41,8 +42,8 @@ private:
     void ReportingMemory(Step&& step);
 
     const TGeoList& fRoute;
-    QString fKmlPath;
-    QString fKmzPath;
+    TFilePlace fKmlPlace;
+    TFilePlace fKmzPlace;
     bool fKeepKml;
     std::unique_ptr<TAtomicFile> fKml; // only when kept
     std::unique_ptr<TKMZWriter> fArchive;

@@ -46,14 +46,6 @@ bool CodePointLess(const QString& a, const QString& b)
 
 } // namespace
 
-struct TRouteFiles::TPending {
-    enum TWhat { Named, Found, FolderEnd } what;
-    TChosenFile file;          // Named, Found: the entry; FolderEnd: the named folder
-    QString subFolder;         // Found: the folder below the named one that holds it
-    TEntryKind kind{};         // Found
-    int foundBefore = 0;       // FolderEnd: route files found before the folder was entered
-};
-
 TChosenFiles ChosenFiles(const QStringList& paths)
 {
     TChosenFiles files;
@@ -65,35 +57,35 @@ TChosenFiles ChosenFiles(const QStringList& paths)
 
 TRouteFiles::TRouteFiles(const TChosenFiles& chosen, TRouteFileHost& host) : fHost(host)
 {
-    fPending.reserve(std::size_t(chosen.size()));
+    fNamed.reserve(chosen.size());
     for (auto file = chosen.crbegin(); file != chosen.crend(); ++file)
-        fPending.push_back({TPending::Named, *file, {}, {}, 0});
+        fNamed.append(*file);
 }
 
 TRouteFiles::~TRouteFiles() = default;
 
 std::optional<TRouteFile> TRouteFiles::Next()
 {
-    while (!fPending.empty()) {
-        const TPending entry = std::move(fPending.back());
-        fPending.pop_back();
-        std::optional<TRouteFile> next;
-        switch (entry.what) {
-        case TPending::Named:
-            next = TakeNamed(entry.file);
-            break;
-        case TPending::Found:
-            next = TakeFound(entry);
-            break;
-        case TPending::FolderEnd:
-            if (fFound == entry.foundBefore)
-                PassOver(entry.file.path, TPassOver::poEmptyFolder);
-            break;
+    for (;;) {
+        if (fLevels.empty()) {
+            if (fNamed.isEmpty())
+                return std::nullopt;
+            const TChosenFile file = fNamed.takeLast();
+            if (auto next = TakeNamed(file))
+                return next;
+            continue;
         }
-        if (next)
+        TLevel& level = fLevels.back();
+        if (level.entries.isEmpty()) {
+            if (level.named && fFound == level.foundBefore)
+                PassOver(level.folder->Path(), TPassOver::poEmptyFolder);
+            fLevels.pop_back();
+            continue;
+        }
+        const TFolderEntry entry = level.entries.takeLast();
+        if (auto next = TakeFound(level, entry))
             return next;
     }
-    return std::nullopt;
 }
 
 void TRouteFiles::PassOver(const QString& path, TPassOver reason, const QString& systemReason)
@@ -104,7 +96,7 @@ void TRouteFiles::PassOver(const QString& path, TPassOver reason, const QString&
 std::optional<TRouteFile> TRouteFiles::TakeNamed(const TChosenFile& file)
 {
     if (file.nameValid && QFileInfo(file.path).isDir()) {
-        Enter(file.path, QString(), true);
+        Enter(OpenFolder(file.path), file.path, QString(), true);
         return std::nullopt;
     }
     ++fCount;
@@ -115,50 +107,59 @@ std::optional<TRouteFile> TRouteFiles::TakeNamed(const TChosenFile& file)
     else if (!HasRouteExtension(file.path))
         PassOver(file.path, TPassOver::poOtherExtension);
     else
-        return TRouteFile{file.path, QString()};
+        return TRouteFile{file.path, QString(), nullptr, QString(), false};
     return std::nullopt;
 }
 
-std::optional<TRouteFile> TRouteFiles::TakeFound(const TPending& entry)
+std::optional<TRouteFile> TRouteFiles::TakeFound(TLevel& level, const TFolderEntry& entry)
 {
-    const QString& path = entry.file.path;
+    const QString path = level.folder->PathOf(entry.name.text);
     if (entry.kind == TEntryKind::etFolder) {
-        if (!entry.file.nameValid)
+        if (!entry.name.valid)
             PassOver(path, TPassOver::poInvalidName);
         else
-            Enter(path, PathInFolder(entry.subFolder, ExtractFileName(path)), false);
+            Enter(OpenSubFolder(level.folder, entry.name.text), path, PathInFolder(level.subFolder, entry.name.text),
+                  false);
         return std::nullopt;
     }
-    if (entry.kind == TEntryKind::etFolderLink || !HasRouteExtension(path))
+    if (entry.kind == TEntryKind::etFolderLink || !HasRouteExtension(entry.name.text))
         return std::nullopt;
     ++fCount;
     ++fFound;
-    if (!entry.file.nameValid)
+    if (!entry.name.valid)
         PassOver(path, TPassOver::poInvalidName);
     else if (entry.kind == TEntryKind::etDangling)
         PassOver(path, TPassOver::poMissing);
     else if (entry.kind == TEntryKind::etOther)
         PassOver(path, TPassOver::poNotAFile);
     else
-        return TRouteFile{path, entry.subFolder};
+        return TRouteFile{path, level.subFolder, level.folder, entry.name.text, entry.kind == TEntryKind::etFileLink};
     return std::nullopt;
 }
 
-// Stacks the folder's entries so that they come next, in name order, and,
-// for a named folder, the check whether any route file was found under it.
-void TRouteFiles::Enter(const QString& folder, const QString& subFolder, bool named)
+bool TRouteFiles::OnTheWayDown(const TFileIdentity& folder) const
 {
-    TFolderListing listing = ListFolder(folder);
-    if (!listing.problem.isEmpty()) {
-        PassOver(folder, TPassOver::poUnreadableFolder, listing.problem);
+    return std::any_of(fLevels.cbegin(), fLevels.cend(),
+                       [&folder](const TLevel& level) { return level.folder->Identity() == folder; });
+}
+
+// Lists the folder so that its entries come next, in name order, and, for a
+// named folder, the check whether any route file was found under it.
+void TRouteFiles::Enter(const TFolderOpening& opening, const QString& path, const QString& subFolder, bool named)
+{
+    if (!opening.folder) {
+        PassOver(path, TPassOver::poUnreadableFolder, opening.problem);
         return;
     }
-    if (named)
-        fPending.push_back({TPending::FolderEnd, {folder}, QString(), {}, fFound});
+    // Where links show as plain folders, a loop is known by the folder's identity.
+    if (!named && OnTheWayDown(opening.folder->Identity()))
+        return;
+    TFolderListing listing = ListFolder(*opening.folder);
+    if (!listing.problem.isEmpty()) {
+        PassOver(path, TPassOver::poUnreadableFolder, listing.problem);
+        return;
+    }
     std::sort(listing.entries.begin(), listing.entries.end(),
               [](const TFolderEntry& a, const TFolderEntry& b) { return CodePointLess(b.name.text, a.name.text); });
-    for (const TFolderEntry& entry : listing.entries) {
-        fPending.push_back(
-            {TPending::Found, {PathInFolder(folder, entry.name.text), entry.name.valid}, subFolder, entry.kind});
-    }
+    fLevels.push_back({opening.folder, subFolder, std::move(listing.entries), named, fFound});
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FolderListing.h"
+#include "platform/HeldFolder.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +20,7 @@ enum class TPassOver {
     poNoRoute,          // it is no route file of a known version
     poInvalidName,      // its name is no text in the system's encoding
     poUnreadableFolder, // a folder that cannot be listed
+    poUnreadableFile,   // a file found in a folder that the system will not open
     poEmptyFolder,      // a named folder under which no route file was found
     poEmptyRoute,       // a route file without waypoints
 };
@@ -24,7 +28,7 @@ enum class TPassOver {
 struct TPassedOver {
     QString path;
     TPassOver reason;
-    QString systemReason; // why a folder cannot be read, as the system words it
+    QString systemReason; // why a folder or file cannot be read, as the system words it
 };
 
 // A path the user named, as given, which is opened as it stands and never
@@ -54,19 +58,30 @@ public:
 
 // A route file to load, and the folder below the target its outputs go to:
 // the folder it was found in, relative to the folder that was named; empty
-// for a file named itself.
+// for a file named itself. A file found in a folder is opened by its name in
+// that folder, held since it was listed, and through a link only when it was
+// listed as one; a named one by its path.
 struct TRouteFile {
     QString path;
     QString targetSubFolder;
+    THeldFolderPtr folder; // none for a named file
+    QString name;
+    bool listedAsLink = false;
 };
 
 // The route files that chosen paths stand for, in order. A file stands for
 // itself; a folder for every entry under it whose extension is ".rte" in any
 // letter case, at any depth, in the order of their paths relative to it,
 // compared component by component in code point order. Links to folders
-// found under it are not entered, so a loop is harmless; a named link to a
-// folder is. Other files found are no part of the run. Whatever is passed
-// over is told to the host as the walk reaches it.
+// found under it are not entered, nor is a folder already on the way down to
+// it, so a loop is harmless; a named link to a folder is entered. Other files
+// found are no part of the run. Whatever is passed over is told to the host
+// as the walk reaches it. Each folder is held open from its listing until
+// its entries are done and entered by name in its parent, never through a
+// link: a folder swapped for a link meanwhile is passed over. The walk holds
+// names, not paths, so its memory grows with the depth and the entries of
+// one folder, not with their product. A failure of the machine (no handles
+// left, an I/O error) ends the walk with "Cannot read folder "%s". %s".
 class TRouteFiles {
 public:
     TRouteFiles(const TChosenFiles& chosen, TRouteFileHost& host);
@@ -80,15 +95,24 @@ public:
     int Count() const { return fCount; }
 
 private:
-    struct TPending;
+    // A folder being walked: its entries still to take, the next last.
+    struct TLevel {
+        THeldFolderPtr folder;
+        QString subFolder; // below the named folder
+        QList<TFolderEntry> entries;
+        bool named = false;
+        int foundBefore = 0; // route files found before it was entered
+    };
 
     void PassOver(const QString& path, TPassOver reason, const QString& systemReason = {});
     std::optional<TRouteFile> TakeNamed(const TChosenFile& file);
-    std::optional<TRouteFile> TakeFound(const TPending& entry);
-    void Enter(const QString& folder, const QString& subFolder, bool named);
+    std::optional<TRouteFile> TakeFound(TLevel& level, const TFolderEntry& entry);
+    void Enter(const TFolderOpening& opening, const QString& path, const QString& subFolder, bool named);
+    bool OnTheWayDown(const TFileIdentity& folder) const;
 
     TRouteFileHost& fHost;
-    std::vector<TPending> fPending; // next on top
+    QList<TChosenFile> fNamed; // next last
+    std::vector<TLevel> fLevels;
     int fCount = 0;
     int fFound = 0;
 };

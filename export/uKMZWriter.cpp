@@ -181,8 +181,8 @@ QString DocumentEntryName(const QString& fileName)
     return name;
 }
 
-TKMZWriter::TKMZWriter(const QString& archivePath)
-    : fFile(CreateSafeFile(archivePath)), fZip(std::make_unique<TZipWriter>(*fFile))
+TKMZWriter::TKMZWriter(const TFilePlace& archive)
+    : fFile(CreateSafeFile(archive)), fZip(std::make_unique<TZipWriter>(*fFile))
 {
 }
 

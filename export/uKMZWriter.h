@@ -93,7 +93,7 @@ QString DocumentEntryName(const QString& fileName);
 class TKMZWriter {
 public:
     // Raises "Cannot create file "%s". %s".
-    explicit TKMZWriter(const QString& archivePath);
+    explicit TKMZWriter(const TFilePlace& archive);
 
     // An empty archive name stands for the source's file name. Raises
     // "Cannot open file "%s". %s" for a source that cannot be read; any

@@ -22,6 +22,7 @@
 
 class TGeoList;
 class TStreamReader;
+class TReadOnlyFile;
 
 // How a new point starts: fresh, with a new GUID and created now, or blank,
 // for a point record about to be read over it (which saves a GUID and a
@@ -409,6 +410,8 @@ public:
     // loaded already. The file is opened once: its kind is told from the
     // head read for the load.
     bool LoadFromFile(const QString& value);
+    // The same, from a file opened already (by its folder's handle).
+    bool LoadFromFile(TReadOnlyFile& file);
     // Set by LoadFromFile when the file was cut short or held a field that
     // could not be read.
     struct TLoadDamage {

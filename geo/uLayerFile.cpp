@@ -219,12 +219,15 @@ bool TGeoList::LoadFromFile(const QString& value)
     // Read-only: a file others may not write still loads. Opened once: the
     // head read for the load tells the file's kind.
     TReadOnlyFile file;
-    if (!file.Open(value))
-        return false;
+    return file.Open(value) && LoadFromFile(file);
+}
+
+bool TGeoList::LoadFromFile(TReadOnlyFile& file)
+{
     TStreamReader reader(file, kFileWindow);
-    if (!IsValidHead(PeekFileHead(reader)) || value == fFilename)
+    if (!IsValidHead(PeekFileHead(reader)) || file.FileName() == fFilename)
         return false;
-    fFilename = value;
+    fFilename = file.FileName();
     fClaimedCount = -1;
     fLoadDamage.reset();
     const auto done = qScopeGuard([this] { fHasChanged = false; });

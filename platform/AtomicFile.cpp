@@ -10,7 +10,7 @@
 #include <atomic>
 
 #ifdef Q_OS_WIN
-#include <QDir>
+#include "platform/WindowsFiles.h"
 
 #include <qt_windows.h>
 #include <aclapi.h>
@@ -80,6 +80,13 @@ private:
 
 } // namespace
 
+TFilePlace::TFilePlace(const QString& path) : path(path) {}
+
+TFilePlace::TFilePlace(THeldFolderPtr folder, const QString& name)
+    : path(folder->PathOf(name)), folder(std::move(folder)), name(name)
+{
+}
+
 void TAtomicFile::RaiseFailure() { throw Error::CannotCreateFile(fPath, errorString()); }
 
 bool TAtomicFile::Fail(int error)
@@ -109,12 +116,19 @@ BOOL WINAPI RemoveTemporaryNamesAndEnd(DWORD)
 {
     // A file still open goes when its handle closes, as the program ends.
     gTemporaryNames.RemoveAll([](const wchar_t* name) { DeleteFileW(name); });
+    RemoveMadeFoldersOnSignal();
     // The status Windows gives a program that Ctrl+C ends; said here, since
     // not every system's own handler says it (Wine's ends with 0).
     ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
-std::wstring NativePath(const QString& path) { return QDir::toNativeSeparators(path).toStdWString(); }
+// The held folder cannot be renamed, so its path still names it.
+std::wstring NativePath(const TFilePlace& place)
+{
+    return place.folder ? SystemPath(place.folder->Path()) + L'\\' + place.name.toStdWString() : SystemPath(place.path);
+}
+
+std::wstring NativeFolder(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
 
 HANDLE NativeHandle(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
 
@@ -123,11 +137,11 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 
 } // namespace
 
-TAtomicFile::TAtomicFile(const QString& path)
-    : fPath(path),
-      fNativePath(NativePath(path)),
-      fNativeTemporary(NativePath(QFileInfo(path).path()) + L'\\' + kTemporaryPrefix
-                       + std::wstring(kRandomLetters, L'X'))
+TAtomicFile::TAtomicFile(const TFilePlace& place)
+    : fPath(place.path),
+      fFolder(place.folder),
+      fNativePath(NativePath(place)),
+      fNativeTemporary(NativeFolder(fNativePath) + L'\\' + kTemporaryPrefix + std::wstring(kRandomLetters, L'X'))
 {
 }
 
@@ -254,7 +268,8 @@ namespace {
 constexpr char kTemporaryPrefix[] = ".~rc";
 constexpr mode_t kPermissionBits = 0777;
 
-TNameRegistry<char> gTemporaryNames;
+using TTemporaryEntry = TAtomicFile::TTemporaryEntry;
+TNameRegistry<TTemporaryEntry> gTemporaryNames;
 
 bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
@@ -264,7 +279,8 @@ constexpr std::array kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, S
 
 extern "C" void RemoveTemporaryNamesAndEnd(int signal)
 {
-    gTemporaryNames.RemoveAll([](const char* name) { ::unlink(name); });
+    gTemporaryNames.RemoveAll([](const TTemporaryEntry* entry) { ::unlinkat(entry->folder, entry->name, 0); });
+    RemoveMadeFoldersOnSignal();
     // The handler was reset on entry and the signal is blocked until it
     // returns: raised again, it then ends the program as it would have.
     ::raise(signal);
@@ -281,15 +297,18 @@ std::array<char, 32> HandlePath(int handle)
 // Whether the running system lets an unnamed file be linked by its handle.
 bool CanLinkHandle(int handle) { return ::access(HandlePath(handle).data(), F_OK) == 0; }
 
-std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string NativeName(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 } // namespace
 
-TAtomicFile::TAtomicFile(const QString& path)
-    : fPath(path),
-      fNativePath(NativePath(path)),
-      fNativeTemporary(NativePath(QFileInfo(path).path()) + '/' + kTemporaryPrefix + std::string(kRandomLetters, 'X'))
+TAtomicFile::TAtomicFile(const TFilePlace& place)
+    : fPath(place.path),
+      fFolder(place.folder),
+      fNativeName(NativeName(place.folder ? place.name : QFileInfo(place.path).fileName())),
+      fNativeTemporary(kTemporaryPrefix + std::string(kRandomLetters, 'X')),
+      fNativeFolder(place.folder ? std::string() : NativeName(QFileInfo(place.path).path()))
 {
+    fTemporaryEntry.name = fNativeTemporary.c_str();
 }
 
 TAtomicFile::~TAtomicFile()
@@ -307,20 +326,20 @@ TAtomicFile::~TAtomicFile()
 bool TAtomicFile::TakeTemporaryName(int handle)
 {
     const std::array<char, 32> self = HandlePath(handle);
+    const int folder = int(fFolder->Handle());
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         ChooseLetters(fNativeTemporary);
-        gTemporaryNames.Register(fNativeTemporary.c_str());
+        gTemporaryNames.Register(&fTemporaryEntry);
         const bool made = handle >= 0
-                              ? ::linkat(AT_FDCWD, self.data(), AT_FDCWD, fNativeTemporary.c_str(),
-                                         AT_SYMLINK_FOLLOW) == 0
-                              : (fHandle = ::open(fNativeTemporary.c_str(),
-                                                  O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, fMode)) >= 0;
+                              ? ::linkat(AT_FDCWD, self.data(), folder, fNativeTemporary.c_str(), AT_SYMLINK_FOLLOW) == 0
+                              : (fHandle = ::openat(folder, fNativeTemporary.c_str(),
+                                                    O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, fMode)) >= 0;
         if (made) {
             fHasTemporaryName = true;
             return true;
         }
         const int error = errno;
-        gTemporaryNames.Unregister(fNativeTemporary.c_str());
+        gTemporaryNames.Unregister(&fTemporaryEntry);
         if (error != EEXIST)
             return Fail(error);
     }
@@ -331,15 +350,33 @@ void TAtomicFile::DropTemporaryName()
 {
     if (!fHasTemporaryName)
         return;
-    ::unlink(fNativeTemporary.c_str());
-    gTemporaryNames.Unregister(fNativeTemporary.c_str());
+    ::unlinkat(int(fFolder->Handle()), fNativeTemporary.c_str(), 0);
+    gTemporaryNames.Unregister(&fTemporaryEntry);
     fHasTemporaryName = false;
+}
+
+// A path's folder is opened once, by the path: from then on it is held.
+bool TAtomicFile::OpenFolder()
+{
+    if (fFolder)
+        return true;
+    const int folder = ::open(fNativeFolder.empty() ? "." : fNativeFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return Fail(errno);
+    struct stat status {};
+    ::fstat(folder, &status);
+    fFolder = std::make_shared<const THeldFolder>(QFile::decodeName(fNativeFolder.c_str()), folder,
+                                                  TFileIdentity{quint64(status.st_dev), quint64(status.st_ino)});
+    return true;
 }
 
 bool TAtomicFile::Create()
 {
+    if (!OpenFolder())
+        return false;
+    fTemporaryEntry.folder = int(fFolder->Handle());
     struct stat target {};
-    if (::lstat(fNativePath.c_str(), &target) == 0) {
+    if (::fstatat(fTemporaryEntry.folder, fNativeName.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
         // Fail before anything is written rather than at the commit.
         if (S_ISDIR(target.st_mode))
             return Fail(EISDIR);
@@ -347,8 +384,7 @@ bool TAtomicFile::Create()
         if (S_ISREG(target.st_mode))
             fMode = target.st_mode & kPermissionBits;
     }
-    const std::string folder = NativePath(QFileInfo(fPath).path());
-    fHandle = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, fMode);
+    fHandle = ::openat(fTemporaryEntry.folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, fMode);
     if (fHandle < 0 && !NoUnnamedFiles(errno))
         return Fail(errno);
     // Without /proc (a chroot, a small container) such a file could never take a name.
@@ -371,12 +407,12 @@ bool TAtomicFile::Commit()
     // A link cannot replace an entry, so an unnamed file gets a temporary name first.
     if (!fHasTemporaryName && !TakeTemporaryName(fHandle))
         return false;
-    if (::rename(fNativeTemporary.c_str(), fNativePath.c_str()) != 0) {
+    if (::renameat(fTemporaryEntry.folder, fNativeTemporary.c_str(), fTemporaryEntry.folder, fNativeName.c_str()) != 0) {
         const int error = errno;
         DropTemporaryName();
         return Fail(error);
     }
-    gTemporaryNames.Unregister(fNativeTemporary.c_str());
+    gTemporaryNames.Unregister(&fTemporaryEntry);
     fHasTemporaryName = false;
     return true;
 }
@@ -387,7 +423,8 @@ bool TAtomicFile::Commit()
 void TAtomicFile::KeepPermissionsOfTarget()
 {
     struct stat target {};
-    if (::lstat(fNativePath.c_str(), &target) == 0 && S_ISREG(target.st_mode))
+    if (::fstatat(int(fFolder->Handle()), fNativeName.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(target.st_mode))
         ::fchmod(fHandle, target.st_mode & kPermissionBits);
 }
 

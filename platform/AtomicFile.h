@@ -2,11 +2,24 @@
 #pragma once
 
 #include "platform/DeviceError.h"
+#include "platform/HeldFolder.h"
 
 #include <QFile>
 #include <QString>
 
 #include <string>
+
+// Where a file is written: a name in a held folder, or a path, whose folder
+// is opened by its path when the file is made.
+struct TFilePlace {
+    TFilePlace(const QString& path); // NOLINT(google-explicit-constructor): a path is a place
+    TFilePlace(const char* path) : TFilePlace(QString::fromUtf8(path)) {}
+    TFilePlace(THeldFolderPtr folder, const QString& name);
+
+    QString path;          // to show
+    THeldFolderPtr folder; // none: the path's folder
+    QString name;          // in the folder
+};
 
 // A new file, written in its target's folder without a name (or, where the
 // file system cannot make such files, under a short temporary name of its
@@ -22,7 +35,7 @@
 // name.
 class TAtomicFile : public QFile, public TFailingDevice {
 public:
-    explicit TAtomicFile(const QString& path);
+    explicit TAtomicFile(const TFilePlace& place);
     ~TAtomicFile() override;
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
@@ -55,11 +68,31 @@ private:
 #endif
 
     QString fPath;
+    THeldFolderPtr fFolder; // none until Create when the place was a path
+#ifdef Q_OS_WIN
     TNativePath fNativePath;
     TNativePath fNativeTemporary; // room for a temporary name beside the target
+#else
+    bool OpenFolder();
+    TNativePath fNativeName;      // in the folder
+    TNativePath fNativeTemporary; // room for a temporary name in the folder
+    TNativePath fNativeFolder;    // the folder's path, while it is not held
+#endif
     bool fHasTemporaryName = false;
     int fHandle = -1;      // a file descriptor (on Windows the C library's)
     unsigned fMode = 0666; // before the umask
+
+#ifndef Q_OS_WIN
+public:
+    // What the signal handler removes.
+    struct TTemporaryEntry {
+        int folder = -1;
+        const char* name = nullptr;
+    };
+
+private:
+    TTemporaryEntry fTemporaryEntry;
+#endif
 };
 
 // From now on SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1 and SIGUSR2

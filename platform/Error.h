@@ -42,6 +42,11 @@ inline QString CannotReadFile(const QString& path, const QString& reason)
 {
     return QStringLiteral("Cannot read file \"%1\". %2").arg(path, reason);
 }
+inline QString CannotReadFolder(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Cannot read folder \"%1\". %2").arg(path, reason);
+}
+inline QString LinkReason() { return QStringLiteral("It is a link"); }
 } // namespace ErrorText
 
 // Errors are exceptions that carry the text the user is shown, with their
@@ -76,6 +81,10 @@ public:
     static Error CannotReadFile(const QString& path, const QString& reason)
     {
         return {TErrorKind::ekReadFailed, ErrorText::CannotReadFile(path, reason), path, reason};
+    }
+    static Error CannotReadFolder(const QString& path, const QString& reason)
+    {
+        return {TErrorKind::ekReadFailed, ErrorText::CannotReadFolder(path, reason), path, reason};
     }
     // Memory ran out while the file was read (reading) or made.
     static Error OutOfMemory(const QString& path, bool reading)

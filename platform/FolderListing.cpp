@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FolderListing.h"
 
+#include "platform/Error.h"
+#include "platform/HeldFolder.h"
+
 #ifdef Q_OS_WIN
 #include "platform/WindowsFiles.h"
-
-#include <QDir>
 
 namespace {
 
@@ -14,21 +15,33 @@ TEntryKind LinkKind(const std::wstring& path)
     const auto target = FileInformation(path, true);
     if (!target)
         return TEntryKind::etDangling;
-    return target->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? TEntryKind::etFolderLink : TEntryKind::etFile;
+    return target->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? TEntryKind::etFolderLink : TEntryKind::etFileLink;
 }
 
 } // namespace
 
-TFolderListing ListFolder(const QString& folder)
+namespace {
+
+TFolderListing Unlisted(const THeldFolder& folder, DWORD error)
 {
-    std::wstring base = QDir::toNativeSeparators(folder).toStdWString();
-    if (!base.empty() && base.back() != L'\\' && base.back() != L':')
+    if (IsMachineFailure(int(error)))
+        throw Error::CannotReadFolder(folder.Path(), qt_error_string(int(error)));
+    return {{}, qt_error_string(int(error))};
+}
+
+} // namespace
+
+// The held folder cannot be renamed, so its path still names it.
+TFolderListing ListFolder(const THeldFolder& folder)
+{
+    std::wstring base = SystemPath(folder.Path());
+    if (!base.empty() && base.back() != L'\\')
         base += L'\\';
     WIN32_FIND_DATAW found{};
     const HANDLE search =
         FindFirstFileExW((base + L'*').c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
-        return {{}, qt_error_string()};
+        return Unlisted(folder, GetLastError());
     TFolderListing listing;
     do {
         const std::wstring name = found.cFileName;
@@ -42,13 +55,11 @@ TFolderListing ListFolder(const QString& folder)
     const DWORD error = GetLastError();
     FindClose(search);
     if (error != ERROR_NO_MORE_FILES)
-        return {{}, qt_error_string(int(error))};
+        return Unlisted(folder, error);
     return listing;
 }
 
 #else
-#include <QFile>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,21 +73,41 @@ namespace {
 TEntryKind KindOf(mode_t mode, bool throughLink)
 {
     if (S_ISREG(mode))
-        return TEntryKind::etFile;
+        return throughLink ? TEntryKind::etFileLink : TEntryKind::etFile;
     if (S_ISDIR(mode))
         return throughLink ? TEntryKind::etFolderLink : TEntryKind::etFolder;
     return TEntryKind::etOther;
 }
 
-TEntryKind EntryKind(int folder, const char* name)
+// What the listing says of an entry that cannot be looked at (a folder that
+// may be read but not searched): opening it later gives the system's reason.
+TEntryKind ListedKind(unsigned char type)
 {
+    if (type == DT_DIR)
+        return TEntryKind::etFolder;
+    if (type == DT_LNK)
+        return TEntryKind::etFileLink;
+    if (type == DT_REG || type == DT_UNKNOWN)
+        return TEntryKind::etFile;
+    return TEntryKind::etOther;
+}
+
+TEntryKind EntryKind(const THeldFolder& folder, const dirent& entry)
+{
+    const int handle = int(folder.Handle());
     struct stat status {};
-    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return TEntryKind::etDangling;
+    const auto unseen = [&]() {
+        const int error = errno;
+        if (IsMachineFailure(error))
+            throw Error::CannotReadFolder(folder.Path(), qt_error_string(error));
+        return error == ENOENT ? TEntryKind::etDangling : ListedKind(entry.d_type);
+    };
+    if (::fstatat(handle, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return unseen();
     if (!S_ISLNK(status.st_mode))
         return KindOf(status.st_mode, false);
-    if (::fstatat(folder, name, &status, 0) != 0)
-        return TEntryKind::etDangling;
+    if (::fstatat(handle, entry.d_name, &status, 0) != 0)
+        return errno == ELOOP ? TEntryKind::etDangling : unseen();
     return KindOf(status.st_mode, true);
 }
 
@@ -86,17 +117,24 @@ struct CloseDir {
 
 } // namespace
 
-TFolderListing ListFolder(const QString& folder)
+TFolderListing ListFolder(const THeldFolder& folder)
 {
-    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto unlisted = [&folder](int error) -> TFolderListing {
+        if (IsMachineFailure(error))
+            throw Error::CannotReadFolder(folder.Path(), qt_error_string(error));
+        return {{}, qt_error_string(error)};
+    };
+    // A listing of its own: the held handle stays for opening what is listed.
+    const int handle = ::fcntl(int(folder.Handle()), F_DUPFD_CLOEXEC, 0);
     if (handle < 0)
-        return {{}, qt_error_string(errno)};
+        return unlisted(errno);
     const std::unique_ptr<DIR, CloseDir> dir(::fdopendir(handle));
     if (!dir) {
         const int error = errno;
         ::close(handle);
-        return {{}, qt_error_string(error)};
+        return unlisted(error);
     }
+    ::rewinddir(dir.get());
     TFolderListing listing;
     for (;;) {
         errno = 0;
@@ -106,10 +144,10 @@ TFolderListing ListFolder(const QString& folder)
         const QByteArray name(entry->d_name);
         if (name == "." || name == "..")
             continue;
-        listing.entries.append({DecodeSystemName(name), EntryKind(::dirfd(dir.get()), entry->d_name)});
+        listing.entries.append({DecodeSystemName(name), EntryKind(folder, *entry)});
     }
     if (errno != 0)
-        return {{}, qt_error_string(errno)};
+        return unlisted(errno);
     return listing;
 }
 

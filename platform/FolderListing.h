@@ -3,13 +3,16 @@
 
 #include "platform/SystemName.h"
 
+class THeldFolder;
+
 #include <QList>
 #include <QString>
 
 // What an entry of a folder is. A link is judged by what it points to, but a
 // link to a folder is told apart: a walk that entered it could loop.
 enum class TEntryKind {
-    etFile,       // a regular file, or a link to one
+    etFile,       // a regular file
+    etFileLink,   // a link to a regular file
     etFolder,     // a folder itself
     etFolderLink, // a link to a folder (on Windows a junction too)
     etDangling,   // a link to nothing, or an entry gone since it was listed
@@ -22,10 +25,11 @@ struct TFolderEntry {
 };
 
 // The folder's entries but "." and "..", in the system's order, or the
-// system's reason why it cannot be listed.
+// system's reason why it cannot be listed. A failure of the machine raises
+// "Cannot read folder "%s". %s".
 struct TFolderListing {
     QList<TFolderEntry> entries;
     QString problem;
 };
 
-TFolderListing ListFolder(const QString& folder);
+TFolderListing ListFolder(const THeldFolder& folder);

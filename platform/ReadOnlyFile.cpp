@@ -2,13 +2,14 @@
 #include "platform/ReadOnlyFile.h"
 
 #include "platform/Error.h"
+#include "platform/HeldFolder.h"
 
 #include <QFile>
 
 #ifdef Q_OS_WIN
-#include <QDir>
+#include "platform/WindowsFiles.h"
 
-#include <qt_windows.h>
+#include <QDir>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,6 +100,34 @@ bool TReadOnlyFile::Open(const QString& fileName)
     return true;
 }
 
+TOpenOutcome TReadOnlyFile::OpenIn(const THeldFolder& folder, const QString& name, bool followLink, QString& reason)
+{
+    const QString fileName = folder.PathOf(name);
+    const std::wstring path = SystemPath(folder.Path()) + L'\\' + name.toStdWString();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return TOpenOutcome::ooNotAFile;
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return TOpenOutcome::ooMissing;
+        if (IsMachineFailure(int(error)))
+            throw Error::CannotOpenFile(fileName, qt_error_string(int(error)));
+        reason = qt_error_string(int(error));
+        return TOpenOutcome::ooRefused;
+    }
+    LARGE_INTEGER size{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+        CloseHandle(handle);
+        return TOpenOutcome::ooNotAFile;
+    }
+    Take(fileName, reinterpret_cast<qintptr>(handle), size.QuadPart);
+    return TOpenOutcome::ooOpened;
+}
+
 void TReadOnlyFile::CloseSystemHandle() { CloseHandle(Native(fHandle)); }
 
 qint64 TReadOnlyFile::ReadAt(char* data, qint64 maxSize)
@@ -156,6 +185,41 @@ bool TReadOnlyFile::Open(const QString& fileName)
     }
     Take(fileName, fd, status.st_size);
     return true;
+}
+
+TOpenOutcome TReadOnlyFile::OpenIn(const THeldFolder& folder, const QString& name, bool followLink, QString& reason)
+{
+    const QString fileName = folder.PathOf(name);
+    const QByteArray native = QFile::encodeName(name);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
+    int fd = -1;
+    do {
+        fd = ::openat(int(folder.Handle()), native.constData(), flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return TOpenOutcome::ooMissing;
+        if (error == ENXIO || error == EWOULDBLOCK)
+            return TOpenOutcome::ooNotAFile; // a socket, a pipe or device that will not open
+        if (IsMachineFailure(error))
+            throw Error::CannotOpenFile(fileName, qt_error_string(error));
+        // What was listed as a file and is now a link is no longer what was listed.
+        reason = error == ELOOP && !followLink ? ErrorText::LinkReason() : qt_error_string(error);
+        return TOpenOutcome::ooRefused;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw Error::CannotOpenFile(fileName, qt_error_string(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return TOpenOutcome::ooNotAFile;
+    }
+    Take(fileName, fd, status.st_size);
+    return TOpenOutcome::ooOpened;
 }
 
 void TReadOnlyFile::CloseSystemHandle() { ::close(static_cast<int>(fHandle)); }

@@ -6,6 +6,16 @@
 #include <QIODevice>
 #include <QString>
 
+class THeldFolder;
+
+// How opening an entry of a held folder went.
+enum class TOpenOutcome {
+    ooOpened,
+    ooMissing,  // it is gone
+    ooNotAFile, // a folder, a pipe, a device
+    ooRefused,  // the system refuses it, for a reason of the file's own
+};
+
 // A regular file opened for reading, shared so that the program that owns it
 // may keep it open, read it, write it or delete it meanwhile. It is read by
 // position, so that a look ahead and a skip cost no call into the system,
@@ -23,6 +33,11 @@ public:
     // (a folder, a pipe or a device is never opened, nor waited for). One
     // that cannot be opened raises "Cannot open file "%s". %s".
     bool Open(const QString& fileName);
+    // Opens the entry `name` of `folder`, through a link only when
+    // `followLink`; `reason` tells why it was refused. A failure of the
+    // machine raises "Cannot open file "%s". %s".
+    TOpenOutcome OpenIn(const THeldFolder& folder, const QString& name, bool followLink, QString& reason);
+    const QString& FileName() const { return fFileName; }
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return fSize; }

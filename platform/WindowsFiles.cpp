@@ -21,3 +21,30 @@ std::optional<BY_HANDLE_FILE_INFORMATION> FileInformation(const std::wstring& pa
         return std::nullopt;
     return info;
 }
+
+std::wstring SystemPath(const QString& path)
+{
+    std::wstring native = path.toStdWString();
+    for (wchar_t& c : native) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    if (native.starts_with(L"\\\\?\\") || native.starts_with(L"\\\\.\\") || native.empty())
+        return native;
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(native.c_str(), DWORD(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return native; // the system's reason comes when it is opened
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\"))
+        return full;
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}

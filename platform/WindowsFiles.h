@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
+
 #include <qt_windows.h>
 
 #include <optional>
@@ -17,3 +19,10 @@ bool IsLink(const WIN32_FIND_DATAW& found);
 // link or, with followLink false, the link itself; none when it cannot be
 // opened. No access is asked for, so no sharing mode stands in the way.
 std::optional<BY_HANDLE_FILE_INFORMATION> FileInformation(const std::wstring& path, bool followLink);
+
+// The path in the form that means the file itself: absolute (a drive-relative
+// path taken from the drive's current folder, as Windows takes it) and with
+// the "\\?\" prefix, so that no name in it is read as a device (CON, COM1)
+// and no length limit of the old API applies. Names appended to it are
+// taken as they stand.
+std::wstring SystemPath(const QString& path);

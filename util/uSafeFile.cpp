@@ -3,9 +3,9 @@
 
 #include "util/uCrLfWriter.h"
 
-std::unique_ptr<TAtomicFile> CreateSafeFile(const QString& path)
+std::unique_ptr<TAtomicFile> CreateSafeFile(const TFilePlace& place)
 {
-    auto file = std::make_unique<TAtomicFile>(path);
+    auto file = std::make_unique<TAtomicFile>(place);
     if (!file->Create())
         file->RaiseFailure();
     return file;
@@ -17,9 +17,9 @@ void CommitSafeFile(TAtomicFile& file)
         file.RaiseFailure();
 }
 
-void WriteSafeFile(const QString& path, const std::function<void(QIODevice&)>& write)
+void WriteSafeFile(const TFilePlace& place, const std::function<void(QIODevice&)>& write)
 {
-    const auto file = CreateSafeFile(path);
+    const auto file = CreateSafeFile(place);
     write(*file);
     CommitSafeFile(*file);
 }

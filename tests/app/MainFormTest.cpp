@@ -686,9 +686,10 @@ TEST_F(MainFormRunTest, AFolderThatCannotBeWrittenEndsTheRunInTheMessageBox)
 
     fForm->btnOpenClick();
 
-    EXPECT_EQ(Status(), QStringLiteral("Route laden: Haven.rte"));
+    // The target is held from the first route on: it is named before anything is read.
+    EXPECT_EQ(Status(), QString());
     ASSERT_EQ(fMessages.size(), 1);
-    EXPECT_TRUE(fMessages.at(0).startsWith(QStringLiteral("Cannot create file \"%1/Haven.kmz\". ").arg(gone)))
+    EXPECT_TRUE(fMessages.at(0).startsWith(QStringLiteral("Cannot create files in folder \"%1\". ").arg(gone)))
         << fMessages.at(0).toStdString();
     EXPECT_TRUE(fMessages.at(0).endsWith(u'.'));
 }

@@ -390,12 +390,13 @@ TEST_F(TracedFiles, EachRouteMakesItsArchiveAndOnlyAKeptDocumentBeside)
 // Where the folder cannot make files without a name (as FAT or a network
 // share), the files get short temporary names of their own: a name near the
 // limit still fits, and an interrupt at any moment removes them. strace
-// refuses O_TMPFILE in the target folder.
+// refuses O_TMPFILE in the target folder: after the folder is opened, each
+// file tries one such open, then makes its temporary name.
 class UnnamedFilesRefused : public TracedFiles {
 protected:
     QStringList Strace() const
     {
-        return Trace() << QStringLiteral("-e") << QStringLiteral("inject=openat:error=EOPNOTSUPP");
+        return Trace() << QStringLiteral("-e") << QStringLiteral("inject=openat:error=EOPNOTSUPP:when=2+2");
     }
 
     bool Refused() const { return Traced().contains("EOPNOTSUPP"); }

@@ -274,6 +274,103 @@ TEST_F(Library, NoArchiveIsWrittenThroughALinkBelowTheTarget)
     EXPECT_EQ(FolderEntries(Path(QStringLiteral("elders"))), QStringList());
 }
 
+// A folder is swapped for a link to another while a route is read: what
+// the run checked is what it uses. Each swap happens at the status line
+// "Route laden", after the route's output folder is made and before it is read.
+class LibraryRace : public Library {
+protected:
+    // Moves the folder aside and puts a link to `to` in its place.
+    void SwapForLink(const QString& folder, const QString& to) const
+    {
+        ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral("-was")));
+        ASSERT_TRUE(QFile::link(to, folder));
+    }
+    QString Elders(const QString& relative = {}) const { return Path(QStringLiteral("elders/") + relative); }
+};
+
+TEST_F(LibraryRace, AnOutputFolderSwappedForALinkIsNotWrittenThrough)
+{
+    Route(QStringLiteral("a/Haven.rte"));
+    ASSERT_TRUE(QDir().mkpath(Elders()));
+    WriteFile(Elders(QStringLiteral("Haven.kmz")), "the user's own");
+    RecordingHost host(Target());
+    host.OnStatus = [&](const QString& text) {
+        if (text == u"Route laden: Haven.rte")
+            SwapForLink(Target(QStringLiteral("a")), Elders());
+    };
+
+    EXPECT_EQ(ConvertRoutes(ChosenFiles({Routes()}), host), 1);
+
+    EXPECT_EQ(ReadFile(Elders(QStringLiteral("Haven.kmz"))), QByteArray("the user's own"));
+    EXPECT_EQ(FolderEntries(Elders()), QStringList{QStringLiteral("Haven.kmz")});
+    EXPECT_EQ(FolderEntries(Target(QStringLiteral("a-was"))), QStringList{QStringLiteral("Haven.kmz")});
+}
+
+TEST_F(LibraryRace, FoldersMadeGoAgainOnlyWhereTheRunMadeThem)
+{
+    Route(QStringLiteral("a/b/Leeg.rte"), 0);
+    ASSERT_TRUE(QDir().mkpath(Elders(QStringLiteral("b"))));
+    RecordingHost host(Target());
+    host.OnStatus = [&](const QString& text) {
+        if (text == u"Route laden: Leeg.rte")
+            SwapForLink(Target(QStringLiteral("a")), Elders());
+    };
+
+    EXPECT_EQ(ConvertRoutes(ChosenFiles({Routes()}), host), 0);
+
+    EXPECT_TRUE(QFileInfo(Elders(QStringLiteral("b"))).isDir()) << "the user's own empty folder stays";
+    // The folder made below the one moved aside is gone; the link is not the run's.
+    EXPECT_EQ(FolderEntries(Target(QStringLiteral("a-was"))), QStringList());
+    EXPECT_TRUE(QFileInfo(Target(QStringLiteral("a"))).isSymLink());
+}
+
+TEST_F(LibraryRace, ASourceFolderSwappedForALinkIsPassedOverUnread)
+{
+    Route(QStringLiteral("a/Haven.rte"));
+    Route(QStringLiteral("b/Sluis.rte"));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("prive"))));
+    Route(QStringLiteral("../prive/Geheim.rte"));
+    RecordingHost host(Target());
+    host.OnStatus = [&](const QString& text) {
+        if (text == u"Route laden: Haven.rte")
+            SwapForLink(Routes(QStringLiteral("b")), Path(QStringLiteral("prive")));
+    };
+
+    EXPECT_EQ(ConvertRoutes(ChosenFiles({Routes()}), host), 1);
+
+    ASSERT_EQ(host.PassedOverPaths(TPassOver::poUnreadableFolder), QStringList{Routes(QStringLiteral("b"))});
+    EXPECT_EQ(host.PassedOverEntries.constLast().systemReason, QStringLiteral("It is a link"));
+    EXPECT_FALSE(host.Statuses.contains(QStringLiteral("Route laden: Geheim.rte")));
+    EXPECT_EQ(EntriesUnder(Target()), (QStringList{QStringLiteral("a"), QStringLiteral("a/Haven.kmz")}));
+}
+
+// A file found in the listing that is gone, or no longer a file, at its turn
+// is passed over for what it is now, and no route is shown for it.
+TEST_F(LibraryRace, AFileChangedAfterTheListingIsPassedOverForWhatItIsNow)
+{
+    Route(QStringLiteral("Haven.rte"));
+    Route(QStringLiteral("Pijp.rte"));
+    Route(QStringLiteral("Weg.rte"));
+    RecordingHost host(Target());
+    host.OnStatus = [&](const QString& text) {
+        if (text != u"Route laden: Haven.rte")
+            return;
+        ASSERT_TRUE(QFile::remove(Routes(QStringLiteral("Weg.rte"))));
+        ASSERT_TRUE(QFile::remove(Routes(QStringLiteral("Pijp.rte"))));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(Routes(QStringLiteral("Pijp.rte"))).constData(), 0644), 0);
+    };
+
+    EXPECT_EQ(ConvertRoutes(ChosenFiles({Routes()}), host), 1);
+
+    EXPECT_EQ(host.PassedOverPaths(TPassOver::poNotAFile), QStringList{Routes(QStringLiteral("Pijp.rte"))});
+    EXPECT_EQ(host.PassedOverPaths(TPassOver::poMissing), QStringList{Routes(QStringLiteral("Weg.rte"))});
+    EXPECT_EQ(host.Statuses, (QStringList{QStringLiteral("Route laden: Haven.rte"),
+                                          QStringLiteral("Exporteer route: Haven.kmz"),
+                                          QStringLiteral("Route laden: Pijp.rte"),
+                                          QStringLiteral("Route laden: Weg.rte"),
+                                          QStringLiteral("Klaar. Routes [1/3] geëxporteerd.")}));
+}
+
 #endif
 
 } // namespace

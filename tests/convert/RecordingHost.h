@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A front end that writes into a folder and keeps whatever the run tells it.
 class RecordingHost : public TConversionHost {
 public:
@@ -15,7 +17,12 @@ public:
     QString TargetFolder() const override { return fFolder; }
     bool KeepKml() const override { return false; }
     bool MakeGpx() const override { return false; }
-    void ShowStatus(const QString& text) override { Statuses << text; }
+    void ShowStatus(const QString& text) override
+    {
+        Statuses << text;
+        if (OnStatus)
+            OnStatus(text);
+    }
     void Warn(const QString& text) override { Warnings << text; }
     void PassedOver(const TPassedOver& passedOver) override { PassedOverEntries << passedOver; }
     void Pause(int) override {}
@@ -31,6 +38,9 @@ public:
         return paths;
     }
 
+    // What a test does in the middle of a run: after a route's output folder
+    // is made, before the route is read.
+    std::function<void(const QString&)> OnStatus;
     QStringList Statuses;
     QStringList Warnings;
     QList<TPassedOver> PassedOverEntries;
