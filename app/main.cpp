@@ -21,7 +21,6 @@ int Main(int argc, char* argv[])
     CleanUpOnSignals();
 
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(TMainForm::Title());
     // Ties the window to its menu entry, and takes that entry's icon where the
     // desktop has it installed (a Windows program has its own).
     const QString appId = QStringLiteral(ROUTE_CONVERSIE_APP_ID);
@@ -34,6 +33,10 @@ int Main(int argc, char* argv[])
     SetStartupReporter(ErrorOnStart);
     // Whatever the check reports, start-up goes on.
     static_cast<void>(EnvironmentCheck({stCheckAll}));
+
+    // Only now: Qt adds the display name to every window's title, the
+    // start-up dialog's too, whose title is its own.
+    QApplication::setApplicationDisplayName(TMainForm::Title());
 
     TMainForm form(gRoutesDataPath);
     MainForm = &form;

@@ -156,12 +156,12 @@ int Main(int argc, char* argv[])
     bool onlyFiles = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i].text;
+        if (!onlyFiles && (arg == u"--help" || arg == u"-h" || IsSystemHelpSwitch(arg)))
+            return Print(stdout, QString::fromLatin1(kUsage) + u'\n' + QString::fromLatin1(kHelp)) ? 0 : 1;
         if (onlyFiles || !arg.startsWith(u'-') || arg == u"-") {
             options.files.append({arg, args[i].valid});
         } else if (arg == u"--") {
             onlyFiles = true;
-        } else if (arg == u"--help" || arg == u"-h") {
-            return Print(stdout, QString::fromLatin1(kUsage) + u'\n' + QString::fromLatin1(kHelp)) ? 0 : 1;
         } else if (arg == u"--version") {
             return Print(stdout, QStringLiteral("rte2kmz %1\n").arg(QCoreApplication::applicationVersion())) ? 0 : 1;
         } else if (arg == u"--plan") {
@@ -191,6 +191,11 @@ int Main(int argc, char* argv[])
             return UsageError(QStringLiteral("unknown option %1").arg(arg));
         }
     }
+    // A target ending in \" swallows the rest of the line on Windows: the
+    // target taken shows what became of it.
+    if (options.files.isEmpty() && options.target)
+        return UsageError(QStringLiteral("no route files or folders given (the target folder taken is \"%1\")")
+                              .arg(*options.target));
     if (options.files.isEmpty())
         return UsageError(QStringLiteral("no route files or folders given"));
     if (options.plan && (options.keepKml || options.makeGpx || options.target))

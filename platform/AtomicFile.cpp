@@ -125,7 +125,7 @@ BOOL WINAPI RemoveTemporaryNamesAndEnd(DWORD)
 // The held folder cannot be renamed, so its path still names it.
 std::wstring NativePath(const TFilePlace& place)
 {
-    return place.folder ? SystemPath(place.folder->Path()) + L'\\' + place.name.toStdWString() : SystemPath(place.path);
+    return place.folder ? SystemPathIn(place.folder->Path(), place.name) : SystemPath(place.path);
 }
 
 std::wstring NativeFolder(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }

@@ -60,6 +60,8 @@ QString WriteText(std::FILE* stream, const QString& text)
     return {};
 }
 
+bool IsSystemHelpSwitch(const QString& argument) { return argument == u"/?"; }
+
 #else
 
 QList<TSystemName> ProgramArguments(int argc, char* argv[])
@@ -71,5 +73,7 @@ QList<TSystemName> ProgramArguments(int argc, char* argv[])
 }
 
 QString WriteText(std::FILE* stream, const QString& text) { return WriteBytes(stream, text); }
+
+bool IsSystemHelpSwitch(const QString&) { return false; }
 
 #endif

@@ -15,3 +15,7 @@ QList<TSystemName> ProgramArguments(int argc, char* argv[]);
 // included): to a console as text that it shows, elsewhere as UTF-8 bytes,
 // lines ended by LF alone. Empty when written, else the system's reason.
 QString WriteText(std::FILE* stream, const QString& text);
+
+// Whether the argument asks for help the way the system's own programs are
+// asked ("/?" on Windows; off Windows it is a path).
+bool IsSystemHelpSwitch(const QString& argument);

@@ -16,7 +16,7 @@ QString FolderWriteProblem(const QString& folder)
         return qt_error_string(ERROR_DIRECTORY);
     // Only the folder's access control list can tell, so a file is made in
     // it, and gone again when it is closed.
-    const std::wstring probe = path + L"\\.~rc" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring probe = SystemPathIn(folder, QStringLiteral(".~rc%1").arg(GetCurrentProcessId()));
     for (int attempt = 0;; ++attempt) {
         const std::wstring name = probe + L'-' + std::to_wstring(attempt);
         const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

@@ -34,12 +34,9 @@ TFolderListing Unlisted(const THeldFolder& folder, DWORD error)
 // The held folder cannot be renamed, so its path still names it.
 TFolderListing ListFolder(const THeldFolder& folder)
 {
-    std::wstring base = SystemPath(folder.Path());
-    if (!base.empty() && base.back() != L'\\')
-        base += L'\\';
     WIN32_FIND_DATAW found{};
-    const HANDLE search =
-        FindFirstFileExW((base + L'*').c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    const std::wstring pattern = SystemPathIn(folder.Path(), QStringLiteral("*"));
+    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
         return Unlisted(folder, GetLastError());
     TFolderListing listing;
@@ -48,8 +45,10 @@ TFolderListing ListFolder(const THeldFolder& folder)
         if (name == L"." || name == L"..")
             continue;
         TEntryKind kind = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? TEntryKind::etFolder : TEntryKind::etFile;
-        if (IsLink(found))
-            kind = kind == TEntryKind::etFolder ? TEntryKind::etFolderLink : LinkKind(base + name);
+        if (IsLink(found) && kind == TEntryKind::etFolder)
+            kind = TEntryKind::etFolderLink;
+        else if (IsLink(found))
+            kind = LinkKind(SystemPathIn(folder.Path(), QString::fromStdWString(name)));
         listing.entries.append({{QString::fromStdWString(name)}, kind});
     } while (FindNextFileW(search, &found));
     const DWORD error = GetLastError();

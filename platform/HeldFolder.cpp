@@ -82,7 +82,7 @@ TFolderOpening OpenFolder(const QString& path) { return OpenFolderAt(path, Syste
 
 TFolderOpening OpenSubFolder(const THeldFolderPtr& parent, const QString& name)
 {
-    return OpenFolderAt(parent->PathOf(name), SystemPath(parent->Path()) + L'\\' + name.toStdWString(), false);
+    return OpenFolderAt(parent->PathOf(name), SystemPathIn(parent->Path(), name), false);
 }
 
 struct TMadeFolder::TEntry {
@@ -108,7 +108,7 @@ void RemoveIfSame(const std::wstring& path, const TFileIdentity& identity)
 } // namespace
 
 TMadeFolder::TMadeFolder(THeldFolderPtr parent, const QString& name, const TFileIdentity& made)
-    : fEntry(new TEntry{SystemPath(parent->Path()) + L'\\' + name.toStdWString(), made})
+    : fEntry(new TEntry{SystemPathIn(parent->Path(), name), made})
 {
     const std::lock_guard lock(gMadeLock);
     gMade.push_back(&fEntry->path);
@@ -129,7 +129,7 @@ void TMadeFolder::Keep() { fEntry->kept = true; }
 TSubFolder MakeSubFolder(const THeldFolderPtr& parent, const QString& name)
 {
     const QString shown = parent->PathOf(name);
-    const std::wstring path = SystemPath(parent->Path()) + L'\\' + name.toStdWString();
+    const std::wstring path = SystemPathIn(parent->Path(), name);
     const bool made = CreateDirectoryW(path.c_str(), nullptr);
     if (!made && GetLastError() != ERROR_ALREADY_EXISTS)
         throw Error::CannotCreateFilesIn(shown, qt_error_string());

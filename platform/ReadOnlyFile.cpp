@@ -103,7 +103,7 @@ bool TReadOnlyFile::Open(const QString& fileName)
 TOpenOutcome TReadOnlyFile::OpenIn(const THeldFolder& folder, const QString& name, bool followLink, QString& reason)
 {
     const QString fileName = folder.PathOf(name);
-    const std::wstring path = SystemPath(folder.Path()) + L'\\' + name.toStdWString();
+    const std::wstring path = SystemPathIn(folder.Path(), name);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return TOpenOutcome::ooNotAFile;

@@ -48,3 +48,11 @@ std::wstring SystemPath(const QString& path)
         return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
 }
+
+std::wstring SystemPathIn(const QString& folder, const QString& name)
+{
+    std::wstring path = SystemPath(folder);
+    if (!path.ends_with(L'\\'))
+        path += L'\\';
+    return path + name.toStdWString();
+}

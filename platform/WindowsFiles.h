@@ -20,9 +20,12 @@ bool IsLink(const WIN32_FIND_DATAW& found);
 // opened. No access is asked for, so no sharing mode stands in the way.
 std::optional<BY_HANDLE_FILE_INFORMATION> FileInformation(const std::wstring& path, bool followLink);
 
-// The path in the form that means the file itself: absolute (a drive-relative
-// path taken from the drive's current folder, as Windows takes it) and with
-// the "\\?\" prefix, so that no name in it is read as a device (CON, COM1)
-// and no length limit of the old API applies. Names appended to it are
-// taken as they stand.
+// The path as Windows takes it (a drive-relative one from the drive's current
+// folder; "C:\t\COM1.rte" is the device, as everywhere on the system), in
+// the "\\?\" form, so that no length limit of the old API applies and names
+// appended to it are taken as they stand: never as devices (CON, COM1).
 std::wstring SystemPath(const QString& path);
+
+// The system path of a name in a folder: one separator between them, also
+// where the folder's own form ends in one ("C:\", or "C:" taken as "C:\t\").
+std::wstring SystemPathIn(const QString& folder, const QString& name);

@@ -151,6 +151,42 @@ written=$(cd "$work/library-out" && find . -type f | LC_ALL=C sort | tr '\n' '|'
 [[ $(tail -n 1 "$work/library.out") == 'Klaar. Routes [2/3] geëxporteerd.' ]] ||
   fail "library: $(tail -n 1 "$work/library.out")"
 
+echo "== Windows: device names, loops, drive-relative and long paths"
+# Files named as devices, from a stick written elsewhere, are files in a folder.
+devices=$work/apparaten
+mkdir -p "$devices" "$work/devices-out"
+for name in CON NUL AUX COM1 LPT1 prn; do cp examples/Amstel.rte "$devices/$name.rte"; done
+# Wine shows a link as a plain folder: the loop is known by the folder's identity.
+ln -s .. "$devices/terug"
+devices_status=0
+wine "$rte2kmz_exe" --target "$(windows_path "$work/devices-out")" "$(windows_path "$devices")" \
+  >"$work/devices.out" 2>"$work/devices.err" || devices_status=$?
+[[ $devices_status == 0 ]] || fail "devices: exit status $devices_status: $(cat "$work/devices.err")"
+written=$(cd "$work/devices-out" && find . -type f | LC_ALL=C sort | tr '\n' '|')
+[[ $written == './AUX.kmz|./COM1.kmz|./CON.kmz|./LPT1.kmz|./NUL.kmz|./prn.kmz|' ]] || fail "devices: wrote $written"
+
+# "Z:" alone is the current folder on Z:, and "Z:Amstel.rte" a file in it.
+mkdir -p "$work/drive-relative"
+cp examples/Amstel.rte "$work/drive-relative/"
+relative_status=0
+(cd "$work/drive-relative" && wine "$rte2kmz_exe" --target Z: Z:Amstel.rte >/dev/null 2>"$work/relative.err") ||
+  relative_status=$?
+[[ $relative_status == 0 ]] || fail "drive-relative: exit status $relative_status: $(cat "$work/relative.err")"
+[[ -f $work/drive-relative/Amstel.kmz ]] || fail "drive-relative: wrote $(cd "$work/drive-relative" && ls -A)"
+
+# A target far beyond the old 260-character limit.
+deep=$work/diep
+while ((${#deep} < 480)); do deep+=/$(printf 'm%.0s' $(seq 60)); done
+mkdir -p "$deep"
+deep_status=0
+wine "$rte2kmz_exe" --target "$(windows_path "$deep")" "$(windows_path "$PWD/examples/Amstel.rte")" \
+  >/dev/null 2>"$work/deep.err" || deep_status=$?
+[[ $deep_status == 0 && -f $deep/Amstel.kmz ]] || fail "deep target: exit status $deep_status: $(cat "$work/deep.err")"
+
+help_status=0
+wine "$rte2kmz_exe" '/?' >"$work/help.out" 2>&1 || help_status=$?
+[[ $help_status == 0 && $(head -c 13 "$work/help.out") == 'Usage: rte2km' ]] || fail "/?: exit status $help_status"
+
 echo "== Windows: the window program on the registry's data folder"
 data=$work/Nautiva
 mkdir -p "$data/maps/Nederland.zoom" "$data/almanak"

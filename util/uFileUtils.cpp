@@ -12,7 +12,8 @@ namespace {
 qsizetype NameStart(const QString& path)
 {
     qsizetype start = path.size();
-    while (start > 0 && !IsPathDelimiter(path.at(start - 1)))
+    const qsizetype drive = DrivePrefixLength(path);
+    while (start > drive && !IsPathDelimiter(path.at(start - 1)))
         --start;
     return start;
 }

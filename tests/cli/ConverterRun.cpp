@@ -63,6 +63,18 @@ QString ConverterTestBase::WriteRoute(const QString& name, const QString& captio
     return path;
 }
 
+QString ConverterTestBase::WriteLongRoute(const QString& name, int waypoints) const
+{
+    const QString path = Path(name);
+    QDir().mkpath(QFileInfo(path).path());
+    TRoute route{QString()};
+    route.setCaption(QStringLiteral("Groot"));
+    for (int i = 0; i < waypoints; ++i)
+        route.Add(51.5 + i * 1e-7, 3.6 + i * 1e-7);
+    EXPECT_TRUE(route.SaveToFile(path, 6, false));
+    return path;
+}
+
 QStringList ConverterTestBase::TargetFiles() const
 {
     return QDir(Target()).entryList(QDir::Files, QDir::Name);

@@ -54,6 +54,9 @@ protected:
 
     QString WriteRoute(const QString& name, const QString& caption, const std::vector<Waypoint>& points,
                        quint16 version = 6, bool scrambled = false) const;
+    // A route long enough that a run over it takes a while after its first
+    // line; its folders are made.
+    QString WriteLongRoute(const QString& name, int waypoints) const;
     QString Target() const { return Path(QStringLiteral("out")); }
     QStringList TargetFiles() const;
 };

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -137,6 +138,74 @@ TEST_F(Library, AFolderThatCannotBeReadIsPassedOverAndTheRunGoesOn)
     EXPECT_EQ(run.out.last(), QStringLiteral("Klaar. Routes [1/1] geëxporteerd."));
     EXPECT_EQ(FilesBelow(Target()), QStringList{QStringLiteral("Haven.kmz")});
     EXPECT_EQ(ArchiveProblems(QDir(Target()).filePath(QStringLiteral("Haven.kmz")), Line(kBiesbosch)), QString());
+}
+
+// A route file found inside that cannot be opened is passed over like a
+// folder that cannot be read.
+TEST_F(Library, ARouteFileThatCannotBeOpenedIsPassedOverAndTheRunGoesOn)
+{
+    const QStringList runAs = {QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
+                               QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")};
+    if (geteuid() != 0 || QStandardPaths::findExecutable(runAs.first()).isEmpty())
+        GTEST_SKIP() << "needs root and setpriv to take the rights away";
+    WriteRoute(QStringLiteral("bibliotheek/Haven.rte"), QStringLiteral("Haven"), kBiesbosch);
+    const QString secret =
+        WriteRoute(QStringLiteral("bibliotheek/Sluis.rte"), QStringLiteral("Sluis"), kBiesbosch);
+    ASSERT_TRUE(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+    for (const QString& open : {fDir.path(), Path(QStringLiteral("bibliotheek")), Target()})
+        ASSERT_TRUE(QFile::setPermissions(open, QFile::permissions(open) | QFile::ReadOther | QFile::WriteOther |
+                                                    QFile::ExeOther));
+
+    const Outcome run = RunConverter({QStringLiteral("--target"), Target(), Path(QStringLiteral("bibliotheek"))}, {},
+                                     runAs);
+
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err, QStringLiteral("rte2kmz: passed over \"%1\": it cannot be read (%2)\n")
+                           .arg(secret, qt_error_string(EACCES)));
+    EXPECT_EQ(run.out.last(), QStringLiteral("Klaar. Routes [1/2] geëxporteerd."));
+    EXPECT_EQ(FilesBelow(Target()), QStringList{QStringLiteral("Haven.kmz")});
+}
+
+// No handles left is a failure of the machine, not of a folder: whatever
+// the limit, the run never passes folders over for it, and where the walk
+// meets it, it ends with its reason.
+TEST_F(Library, RunningOutOfHandlesEndsTheRun)
+{
+    QString relative = QStringLiteral("bibliotheek");
+    for (int depth = 0; depth < 40; ++depth) {
+        relative += QStringLiteral("/d");
+        WriteRoute(relative + QStringLiteral("/Haven.rte"), QStringLiteral("Haven"), kBiesbosch);
+    }
+    const QString tooMany = qt_error_string(EMFILE);
+    bool ended = false;
+    for (int handles = 4; handles <= 60; handles += 2) {
+        SCOPED_TRACE(handles);
+        const QStringList limited = {QStringLiteral("prlimit"), QStringLiteral("--nofile=%1").arg(handles)};
+        const Outcome run =
+            RunConverter({QStringLiteral("--target"), Target(), Path(QStringLiteral("bibliotheek"))}, {}, limited);
+        EXPECT_FALSE(run.crashed);
+        EXPECT_NE(run.exitCode, 3) << run.err.toStdString();
+        if (run.exitCode == 1 && run.err.startsWith(QStringLiteral("Cannot read folder \""))
+            && run.err.endsWith(tooMany + QStringLiteral(".\n")))
+            ended = true;
+    }
+    EXPECT_TRUE(ended) << "some limit falls inside the walk";
+}
+
+// A signal during a load removes the folders the run made for the route.
+TEST_F(Library, ASignalDuringALoadRemovesTheFoldersMadeForIt)
+{
+    const QString route = WriteLongRoute(QStringLiteral("bibliotheek/a/b/Groot.rte"), 300000);
+    QProcess process;
+    process.start(QStringLiteral(RTE2KMZ), {QStringLiteral("--target"), Target(), Path(QStringLiteral("bibliotheek"))});
+    ASSERT_TRUE(process.waitForReadyRead(60000));
+    ASSERT_TRUE(process.readLine().startsWith("Route laden: "));
+    ASSERT_TRUE(QFileInfo(QDir(Target()).filePath(QStringLiteral("a/b"))).isDir()) << "made before the load";
+    EXPECT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(FilesBelow(Target()), QStringList());
+    EXPECT_EQ(QDir(Target()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -40,18 +41,6 @@ protected:
     }
 
     static bool IsLink(const QString& path) { return QFileInfo(path).isSymLink(); }
-
-    // A route long enough that a run over it takes a while after its first line.
-    QString WriteLongRoute(const QString& name, int waypoints) const
-    {
-        TRoute route{QString()};
-        route.setCaption(QStringLiteral("Groot"));
-        for (int i = 0; i < waypoints; ++i)
-            route.Add(51.5 + i * 1e-7, 3.6 + i * 1e-7);
-        const QString path = Path(name);
-        EXPECT_TRUE(route.SaveToFile(path, 6, false));
-        return path;
-    }
 
     // The leak check of the sanitizer build needs /proc and no tracer.
     static void WithoutLeakCheck(QProcess& process)
@@ -267,6 +256,28 @@ TEST_F(UserFiles, ASignalIgnoredAtTheStartStaysIgnored)
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         EXPECT_TRUE(ReadSingleEntry(ReadFile(QDir(Target()).filePath(QStringLiteral("Groot.kmz")))).Content.endsWith("</kml>\r\n"));
+    }
+}
+
+// An archive whose path just fits is written: its temporary name is made in
+// the held folder, so it never makes a path too long.
+TEST_F(UserFiles, AnArchivePathThatJustFitsIsWritten)
+{
+    const QString route = WriteRoute(QStringLiteral("x.rte"), QStringLiteral("x"), kBiesbosch);
+    QString target = Target();
+    const qsizetype wanted = 4092 - qsizetype(std::strlen("/x.kmz"));
+    while (target.size() < wanted)
+        target += u'/' + QString(std::min<qsizetype>(200, wanted - target.size() - 1), u'm');
+    ASSERT_EQ(QFile::encodeName(target + QStringLiteral("/x.kmz")).size(), 4092);
+    ASSERT_TRUE(QDir().mkpath(target));
+    for (const QString& keep : {QString(), QStringLiteral("--keep-kml")}) {
+        SCOPED_TRACE(keep.toStdString());
+        QStringList args{QStringLiteral("--target"), target, route};
+        if (!keep.isEmpty())
+            args.prepend(keep);
+        const Outcome run = RunConverter(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(ArchiveProblems(target + QStringLiteral("/x.kmz"), Line(kBiesbosch)), QString());
     }
 }
 
