@@ -146,64 +146,82 @@ TRouteLoad LoadChosenRoute(TRoute& route, const TRouteFile& file, TRouteFileHost
     return loaded ? TRouteLoad::rlLoaded : TRouteLoad::rlNoRoute;
 }
 
+namespace {
+
+// The archives a run made, by the entry they are, whatever path named them,
+// with the route file each came from. Not a QHash: its insertion cannot
+// report memory that runs out.
+using TArchivesMade = std::map<TFileIdentity, QString>;
+
+// Loads one route and, when it has waypoints, writes its outputs into the
+// folder below the target; true when it was exported. Whatever it held in
+// that folder is let go on return, so that a folder made for nothing can go:
+// on Windows neither a folder held open nor one with a file in it can.
+bool ConvertRoute(const TRouteFile& routeFile, TOutputFolders& outputFolders, TArchivesMade& archivesMade,
+                  TConversionHost& host)
+{
+    const QString& fImportFilename = routeFile.path;
+    const THeldFolderPtr& outputFolder = outputFolders.Enter(host.TargetFolder(), routeFile.targetSubFolder);
+    const QString& importName = routeFile.name;
+    const auto output = [&](const char* ext) {
+        return TFilePlace(outputFolder, ChangeFileExt(importName, QString::fromLatin1(ext)));
+    };
+    const TFilePlace archive = output(".kmz");
+    const TFilePlace document = output(".kml");
+    const TFilePlace gpx = output(".gpx");
+    const QString& fExportFilename = archive.path;
+
+    TRoute aRoute(QFileInfo(fImportFilename).path()); // a new route beside the file it is read from
+    host.ShowStatus(QStringLiteral("Route laden: ") + VisibleText(importName));
+    // The archive is made as the route loads, and takes its name only
+    // once the route proves worth converting.
+    TRouteExport routeExport(aRoute, document, archive, host.KeepKml());
+    aRoute.setOnPointLoaded([&routeExport](const TGeoPoint& point) { routeExport.PointLoaded(point); });
+    const TRouteLoad load = LoadChosenRoute(aRoute, routeFile, host);
+    if (aRoute.Count() == 0) {
+        if (load == TRouteLoad::rlUnopened)
+            return false;
+        if (load == TRouteLoad::rlLoaded)
+            host.PassedOver({fImportFilename, TPassOver::poEmptyRoute, {}});
+        host.ShowStatus(QStringLiteral("Route ") + VisibleText(aRoute.Caption())
+                        + QStringLiteral(" leeg en overgeslagen."));
+        host.Pause(50);
+        return false;
+    }
+    if (const auto replaced = FileIdentity(fExportFilename)) {
+        if (const auto earlier = archivesMade.find(*replaced); earlier != archivesMade.end()) {
+            host.Warn(ReplacedArchiveWarning(fExportFilename, earlier->second, fImportFilename));
+            archivesMade.erase(earlier);
+        }
+    }
+    routeExport.Finish();
+    outputFolders.Keep();
+    if (host.MakeGpx()) {
+        if (const int leftOut = ExportGpx(aRoute, gpx))
+            host.Warn(GpxLeftOutWarning(fImportFilename, leftOut));
+    }
+    if (const auto made = FileIdentity(fExportFilename))
+        archivesMade.insert_or_assign(*made, fImportFilename);
+    host.ShowStatus(QStringLiteral("Exporteer route: ") + VisibleText(ExtractFileName(fExportFilename)));
+    host.Pause(10);
+    return true;
+}
+
+} // namespace
+
 int ConvertRoutes(const TChosenFiles& files, TConversionHost& host)
 {
     // Later users of the shared record count on the decimal point a run leaves.
     SharedSettings().DecimalSeparator = u'.';
     int dn = 0;
-    // The archives this run made, by the entry they are, whatever path named
-    // them, with the route file each came from. Not a QHash: its insertion
-    // cannot report memory that runs out.
-    std::map<TFileIdentity, QString> archivesMade;
+    TArchivesMade archivesMade;
     TOutputFolders outputFolders;
     TRouteFiles routeFiles(files, host);
     while (const auto routeFile = routeFiles.Next()) {
-        const QString& fImportFilename = routeFile->path;
-        const THeldFolderPtr& outputFolder = outputFolders.Enter(host.TargetFolder(), routeFile->targetSubFolder);
-        const QString importName = ExtractFileName(fImportFilename);
-        const auto output = [&](const char* ext) {
-            return TFilePlace(outputFolder, ChangeFileExt(importName, QString::fromLatin1(ext)));
-        };
-        const TFilePlace archive = output(".kmz");
-        const TFilePlace document = output(".kml");
-        const TFilePlace gpx = output(".gpx");
-        const QString& fExportFilename = archive.path;
-
-        TRoute aRoute(QFileInfo(fImportFilename).path()); // a new route beside the file it is read from
-        host.ShowStatus(QStringLiteral("Route laden: ") + VisibleText(importName));
-        // The archive is made as the route loads, and takes its name only
-        // once the route proves worth converting.
-        TRouteExport routeExport(aRoute, document, archive, host.KeepKml());
-        aRoute.setOnPointLoaded([&routeExport](const TGeoPoint& point) { routeExport.PointLoaded(point); });
-        const TRouteLoad load = LoadChosenRoute(aRoute, *routeFile, host);
-        if (aRoute.Count() == 0) {
+        if (ConvertRoute(*routeFile, outputFolders, archivesMade, host))
+            ++dn;
+        else
             outputFolders.RemoveMade();
-            if (load == TRouteLoad::rlUnopened)
-                continue;
-            if (load == TRouteLoad::rlLoaded)
-                host.PassedOver({fImportFilename, TPassOver::poEmptyRoute, {}});
-            host.ShowStatus(QStringLiteral("Route ") + VisibleText(aRoute.Caption())
-                            + QStringLiteral(" leeg en overgeslagen."));
-            host.Pause(50);
-            continue;
-        }
-        if (const auto replaced = FileIdentity(fExportFilename)) {
-            if (const auto earlier = archivesMade.find(*replaced); earlier != archivesMade.end()) {
-                host.Warn(ReplacedArchiveWarning(fExportFilename, earlier->second, fImportFilename));
-                archivesMade.erase(earlier);
-            }
-        }
-        routeExport.Finish();
-        outputFolders.Keep();
-        if (host.MakeGpx()) {
-            if (const int leftOut = ExportGpx(aRoute, gpx))
-                host.Warn(GpxLeftOutWarning(fImportFilename, leftOut));
-        }
-        if (const auto made = FileIdentity(fExportFilename))
-            archivesMade.insert_or_assign(*made, fImportFilename);
-        host.ShowStatus(QStringLiteral("Exporteer route: ") + VisibleText(ExtractFileName(fExportFilename)));
-        host.Pause(10);
-        ++dn;
     }
     host.ShowStatus(QStringLiteral("Klaar. Routes [%1/%2] geëxporteerd.").arg(dn).arg(routeFiles.Count()));
     return dn;

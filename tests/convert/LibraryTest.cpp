@@ -195,7 +195,7 @@ TEST_F(Library, AFileInThePlaceOfAFolderBelowTheTargetEndsTheRun)
 
     EXPECT_EQ(ErrorOf([&] { ConvertRoutes(ChosenFiles({Routes()}), host); }),
               QStringLiteral("Cannot create files in folder \"%1\". %2")
-                  .arg(Target(QStringLiteral("2019")), SystemText::FileInTheWay()));
+                  .arg(Target(QStringLiteral("2019")), SystemText::NotAFolder()));
     EXPECT_EQ(EntriesUnder(Target()), QStringList{QStringLiteral("2019")});
 }
 

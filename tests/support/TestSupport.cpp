@@ -77,12 +77,14 @@ QString TempFolder::WriteFile(const QString& name, const QByteArray& bytes) cons
 #ifdef Q_OS_WIN
 QString SystemText::MissingFolder() { return qt_error_string(ERROR_PATH_NOT_FOUND); }
 QString SystemText::FileInTheWay() { return qt_error_string(ERROR_PATH_NOT_FOUND); }
+QString SystemText::NotAFolder() { return qt_error_string(ERROR_DIRECTORY); }
 QString SystemText::FolderInTheWay() { return qt_error_string(ERROR_ACCESS_DENIED); }
 QString SystemText::MissingFile() { return qt_error_string(ERROR_FILE_NOT_FOUND); }
 QString SystemText::FolderOpenedForReading() { return qt_error_string(ERROR_ACCESS_DENIED); }
 #else
 QString SystemText::MissingFolder() { return qt_error_string(ENOENT); }
 QString SystemText::FileInTheWay() { return qt_error_string(ENOTDIR); }
+QString SystemText::NotAFolder() { return qt_error_string(ENOTDIR); }
 QString SystemText::FolderInTheWay() { return qt_error_string(EISDIR); }
 QString SystemText::MissingFile() { return qt_error_string(ENOENT); }
 // Qt's own words: the system opens a folder for reading.

@@ -55,11 +55,12 @@ protected:
 
 // The system's own words for the failures the tests make, as messages carry
 // them: a folder on the way that is missing, a file where a folder should be
-// on the way, a folder where the file should be, and, for a file opened to
-// be read, one that is missing or a folder.
+// on the way, a file opened as a folder, a folder where the file should be,
+// and, for a file opened to be read, one that is missing or a folder.
 namespace SystemText {
 QString MissingFolder();
 QString FileInTheWay();
+QString NotAFolder();
 QString FolderInTheWay();
 QString MissingFile();
 QString FolderOpenedForReading();
