@@ -5,7 +5,6 @@
 #include "util/uFileUtils.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -95,19 +94,26 @@ void TRouteFiles::PassOver(const QString& path, TPassOver reason, const QString&
 
 std::optional<TRouteFile> TRouteFiles::TakeNamed(const TChosenFile& file)
 {
-    if (file.nameValid && QFileInfo(file.path).isDir()) {
+    const TPathEntry entry = file.nameValid ? EntryAt(file.path) : TPathEntry{};
+    if (file.nameValid && entry.kind == TEntryKind::etFolder) {
         Enter(OpenFolder(file.path), file.path, QString(), true);
         return std::nullopt;
     }
     ++fCount;
     if (!file.nameValid)
         PassOver(file.path, TPassOver::poInvalidName);
-    else if (!FileExists(file.path))
-        PassOver(file.path, QFileInfo::exists(file.path) ? TPassOver::poNotAFile : TPassOver::poMissing);
+    else if (!entry.problem.isEmpty())
+        PassOver(file.path, TPassOver::poUnreadableFile, entry.problem);
+    else if (entry.kind == TEntryKind::etDangling)
+        PassOver(file.path, TPassOver::poMissing);
+    else if (entry.kind == TEntryKind::etOther)
+        PassOver(file.path, TPassOver::poNotAFile);
     else if (!HasRouteExtension(file.path))
         PassOver(file.path, TPassOver::poOtherExtension);
+    else if (const QString listed = ListedName(file.path); !listed.isEmpty())
+        return TRouteFile{file.path, QString(), nullptr, listed, false};
     else
-        return TRouteFile{file.path, QString(), nullptr, QString(), false};
+        return TRouteFile{file.path, QString(), nullptr, ExtractFileName(file.path), false};
     return std::nullopt;
 }
 

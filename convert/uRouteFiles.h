@@ -20,7 +20,7 @@ enum class TPassOver {
     poNoRoute,          // it is no route file of a known version
     poInvalidName,      // its name is no text in the system's encoding
     poUnreadableFolder, // a folder that cannot be listed
-    poUnreadableFile,   // a file found in a folder that the system will not open
+    poUnreadableFile,   // a file the system will not open, or not tell of when named
     poEmptyFolder,      // a named folder under which no route file was found
     poEmptyRoute,       // a route file without waypoints
 };
@@ -65,7 +65,7 @@ struct TRouteFile {
     QString path;
     QString targetSubFolder;
     THeldFolderPtr folder; // none for a named file
-    QString name;
+    QString name;          // in its folder's listing, which names the outputs
     bool listedAsLink = false;
 };
 

@@ -58,7 +58,38 @@ TFolderListing ListFolder(const THeldFolder& folder)
     return listing;
 }
 
+QString ListedName(const QString& path)
+{
+    // Wine's GetLongPathNameW leaves a "\\?\" path as it is; a search for
+    // the one name finds it as listed on either.
+    const std::wstring given = SystemPath(path);
+    if (given.find_first_of(L"*?", 4) != std::wstring::npos)
+        return {};
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileExW(given.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return {};
+    FindClose(search);
+    return QString::fromStdWString(found.cFileName);
+}
+
+TPathEntry EntryAt(const QString& path)
+{
+    const std::wstring system = SystemPath(path);
+    if (system.starts_with(L"\\\\.\\"))
+        return {TEntryKind::etOther, {}};
+    const DWORD attributes = GetFileAttributesW(system.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return {TEntryKind::etDangling, missing ? QString() : qt_error_string(int(error))};
+    }
+    return {attributes & FILE_ATTRIBUTE_DIRECTORY ? TEntryKind::etFolder : TEntryKind::etFile, {}};
+}
+
 #else
+#include <QFile>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -148,6 +179,21 @@ TFolderListing ListFolder(const THeldFolder& folder)
     if (errno != 0)
         return unlisted(errno);
     return listing;
+}
+
+QString ListedName(const QString&) { return {}; }
+
+TPathEntry EntryAt(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        const int error = errno;
+        const bool missing = error == ENOENT || error == ENOTDIR;
+        return {TEntryKind::etDangling, missing ? QString() : qt_error_string(error)};
+    }
+    if (S_ISDIR(info.st_mode))
+        return {TEntryKind::etFolder, {}};
+    return {S_ISREG(info.st_mode) ? TEntryKind::etFile : TEntryKind::etOther, {}};
 }
 
 #endif

@@ -33,3 +33,19 @@ struct TFolderListing {
 };
 
 TFolderListing ListFolder(const THeldFolder& folder);
+
+// The name the file at the path has in its folder's listing, where the path
+// may give another: on Windows the long name for an 8.3 short one
+// ("WADD~QVO.RTE"). Empty where the system keeps no second name or cannot
+// tell; then the path's own last name is the one.
+QString ListedName(const QString& path);
+
+// What the entry at a path is, reached through links: a file, a folder,
+// another kind, or missing (etDangling), with the system's reason where it
+// will not tell.
+struct TPathEntry {
+    TEntryKind kind = TEntryKind::etDangling;
+    QString problem;
+};
+
+TPathEntry EntryAt(const QString& path);

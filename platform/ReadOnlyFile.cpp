@@ -9,7 +9,6 @@
 #ifdef Q_OS_WIN
 #include "platform/WindowsFiles.h"
 
-#include <QDir>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,9 +81,16 @@ bool TReadOnlyFile::Open(const QString& fileName)
 {
     if (fileName.isEmpty() || fileName.contains(QChar(u'\0')))
         return false;
-    const std::wstring path = QDir::toNativeSeparators(fileName).toStdWString();
+    const std::wstring path = SystemPath(fileName);
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // Gone since it was found is no file; any other reason is the system's to give.
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return false;
+        throw Error::CannotOpenFile(fileName, qt_error_string(int(error)));
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return false;
     // Every sharing mode: the chart software may have the file open.
     const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -141,8 +141,9 @@ TEST_F(Library, AFolderThatCannotBeReadIsPassedOverAndTheRunGoesOn)
 }
 
 // A route file found inside that cannot be opened is passed over like a
-// folder that cannot be read.
-TEST_F(Library, ARouteFileThatCannotBeOpenedIsPassedOverAndTheRunGoesOn)
+// folder that cannot be read, and so is a named one in a folder that may be
+// read but not searched: the system's reason, not "does not exist".
+TEST_F(Library, ARouteFileThatCannotBeOpenedOrReachedIsPassedOverAndTheRunGoesOn)
 {
     const QStringList runAs = {QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
                                QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")};
@@ -152,17 +153,21 @@ TEST_F(Library, ARouteFileThatCannotBeOpenedIsPassedOverAndTheRunGoesOn)
     const QString secret =
         WriteRoute(QStringLiteral("bibliotheek/Sluis.rte"), QStringLiteral("Sluis"), kBiesbosch);
     ASSERT_TRUE(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+    const QString unreached = WriteRoute(QStringLiteral("kluis/Vecht.rte"), QStringLiteral("Vecht"), kBiesbosch);
+    const QString vault = Path(QStringLiteral("kluis"));
+    ASSERT_TRUE(QFile::setPermissions(vault, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther));
     for (const QString& open : {fDir.path(), Path(QStringLiteral("bibliotheek")), Target()})
         ASSERT_TRUE(QFile::setPermissions(open, QFile::permissions(open) | QFile::ReadOther | QFile::WriteOther |
                                                     QFile::ExeOther));
 
-    const Outcome run = RunConverter({QStringLiteral("--target"), Target(), Path(QStringLiteral("bibliotheek"))}, {},
-                                     runAs);
+    const Outcome run = RunConverter(
+        {QStringLiteral("--target"), Target(), Path(QStringLiteral("bibliotheek")), unreached}, {}, runAs);
 
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.err, QStringLiteral("rte2kmz: passed over \"%1\": it cannot be read (%2)\n")
-                           .arg(secret, qt_error_string(EACCES)));
-    EXPECT_EQ(run.out.last(), QStringLiteral("Klaar. Routes [1/2] geëxporteerd."));
+    EXPECT_EQ(run.err, QStringLiteral("rte2kmz: passed over \"%1\": it cannot be read (%2)\n"
+                                      "rte2kmz: passed over \"%3\": it cannot be read (%2)\n")
+                           .arg(secret, qt_error_string(EACCES), unreached));
+    EXPECT_EQ(run.out.last(), QStringLiteral("Klaar. Routes [1/3] geëxporteerd."));
     EXPECT_EQ(FilesBelow(Target()), QStringList{QStringLiteral("Haven.kmz")});
 }
 
