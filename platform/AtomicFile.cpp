@@ -198,11 +198,14 @@ void TAtomicFile::DropTemporaryName()
 
 bool TAtomicFile::Create()
 {
-    // Fail before anything is written rather than at the commit.
+    // Fail before anything is written rather than at the commit, with the
+    // words Windows has for it there: a folder opened as a file, and a file
+    // its user made read-only, which Windows does not let a rename replace
+    // (though Wine does).
     const DWORD target = GetFileAttributesW(fNativePath.c_str());
-    if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY)
-        && !(target & FILE_ATTRIBUTE_REPARSE_POINT))
-        return Fail(ERROR_ACCESS_DENIED); // as the system says of a folder opened as a file
+    const bool folder = (target & FILE_ATTRIBUTE_DIRECTORY) && !(target & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (target != INVALID_FILE_ATTRIBUTES && (folder || (target & FILE_ATTRIBUTE_READONLY)))
+        return Fail(ERROR_ACCESS_DENIED);
     if (!TakeTemporaryName(-1))
         return false;
     return open(fHandle, QIODevice::ReadWrite, QFileDevice::DontCloseHandle);

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 namespace {
 
 struct TextCase {
@@ -103,5 +107,24 @@ TEST(SafeFile, NothingReachesTheTargetUntilCommitted)
     EXPECT_EQ(ReadFile(path), QByteArray("nieuw"));
     EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("Haven.kmz")});
 }
+
+#ifdef Q_OS_WIN
+// A file its user made read-only is not replaced: Windows refuses it, so it
+// is refused before anything is written, and the old file stays.
+TEST(SafeFile, AReadOnlyFileIsNotReplaced)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Haven.kmz"));
+    WriteFile(path, "oud");
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    ASSERT_TRUE(SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_EQ(ErrorOf([&] { WriteSafeFile(path, [](QIODevice& file) { file.write("nieuw"); }); }),
+              ErrorText::CannotCreateFile(path, qt_error_string(ERROR_ACCESS_DENIED)));
+    EXPECT_EQ(ReadFile(path), QByteArray("oud"));
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("Haven.kmz")});
+    SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+#endif
 
 } // namespace
