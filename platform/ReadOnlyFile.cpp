@@ -82,6 +82,8 @@ bool TReadOnlyFile::Open(const QString& fileName)
     if (fileName.isEmpty() || fileName.contains(QChar(u'\0')))
         return false;
     const std::wstring path = SystemPath(fileName);
+    if (path.starts_with(L"\\\\.\\"))
+        return false; // a device (NUL, COM1)
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         // Gone since it was found is no file; any other reason is the system's to give.
