@@ -6,6 +6,7 @@
 #include "geo/uFormatRecords.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateTime.h"
+#include "platform/HeldFolder.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -19,6 +20,7 @@ int Main(int argc, char* argv[])
     InitFormatSettings();
     LoadTimeZone();
     CleanUpOnSignals();
+    AllowHeldFoldersAtAnyDepth();
 
     QApplication application(argc, argv);
     // Ties the window to its menu entry, and takes that entry's icon where the

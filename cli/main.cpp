@@ -9,6 +9,7 @@
 #include "platform/DateTime.h"
 #include "platform/Error.h"
 #include "platform/FolderAccess.h"
+#include "platform/HeldFolder.h"
 #include "util/uVisibleText.h"
 
 #include <QCoreApplication>
@@ -144,6 +145,7 @@ int Main(int argc, char* argv[])
     InitFormatSettings();
     LoadTimeZone();
     CleanUpOnSignals();
+    AllowHeldFoldersAtAnyDepth();
 
     // Qt sees the program's name alone: it would take options such as
     // -qmljsdebugger out of the arguments, even after "--".

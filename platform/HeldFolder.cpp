@@ -150,11 +150,15 @@ void RemoveMadeFoldersOnSignal()
         RemoveDirectoryW((*path)->c_str());
 }
 
+// Windows counts no limit of handles that a walk could reach.
+void AllowHeldFoldersAtAnyDepth() {}
+
 #else
 #include <QFile>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -318,6 +322,16 @@ void RemoveMadeFoldersOnSignal()
     for (TMadeFolder::TEntry* entry = gNewestMade; entry; entry = entry->older) {
         if (!entry->kept)
             RemoveIfSame(*entry);
+    }
+}
+
+void AllowHeldFoldersAtAnyDepth()
+{
+    // Nothing here waits on descriptors with select(), whose sets stop at 1,024.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
     }
 }
 

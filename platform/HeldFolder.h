@@ -82,3 +82,8 @@ void RemoveMadeFoldersOnSignal();
 // Whether an error the system gave (errno, or on Windows a last error) is a
 // failure of the machine rather than of the entry it was about.
 bool IsMachineFailure(int error);
+
+// A walk holds a folder per level, and as many below the target: lets the
+// process hold as many files open as the system allows it, not the smaller
+// number it starts with (often 1,024 on Linux). Called once, at start.
+void AllowHeldFoldersAtAnyDepth();

@@ -197,6 +197,24 @@ TEST_F(Library, RunningOutOfHandlesEndsTheRun)
     EXPECT_TRUE(ended) << "some limit falls inside the walk";
 }
 
+// A folder is held per level, in the library and below the target: a tree
+// deeper than the limit a process starts with is converted whole, where the
+// system allows more.
+TEST_F(Library, ATreeDeeperThanTheStartingLimitOfHandlesIsConverted)
+{
+    QString relative = QStringLiteral("bibliotheek");
+    for (int depth = 0; depth < 150; ++depth)
+        relative += QStringLiteral("/d");
+    WriteRoute(relative + QStringLiteral("/Haven.rte"), QStringLiteral("Haven"), kBiesbosch);
+    const QStringList limited = {QStringLiteral("prlimit"), QStringLiteral("--nofile=64:4096")};
+
+    const Outcome run =
+        RunConverter({QStringLiteral("--target"), Target(), Path(QStringLiteral("bibliotheek"))}, {}, limited);
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(FilesBelow(Target()).size(), 1);
+}
+
 // A signal during a load removes the folders the run made for the route.
 TEST_F(Library, ASignalDuringALoadRemovesTheFoldersMadeForIt)
 {
