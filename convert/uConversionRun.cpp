@@ -148,10 +148,18 @@ TRouteLoad LoadChosenRoute(TRoute& route, const TRouteFile& file, TRouteFileHost
 
 namespace {
 
+// The route file an archive came from, by its folder's path, which every
+// file of the folder shares, and its name: a library's paths, each as long
+// as its depth, are never all kept at once.
+struct TArchiveSource {
+    QString folder;
+    QString name;
+};
+
 // The archives a run made, by the entry they are, whatever path named them,
 // with the route file each came from. Not a QHash: its insertion cannot
 // report memory that runs out.
-using TArchivesMade = std::map<TFileIdentity, QString>;
+using TArchivesMade = std::map<TFileIdentity, TArchiveSource>;
 
 // Loads one route and, when it has waypoints, writes its outputs into the
 // folder below the target; true when it was exported. Whatever it held in
@@ -188,9 +196,10 @@ bool ConvertRoute(const TRouteFile& routeFile, TOutputFolders& outputFolders, TA
         host.Pause(50);
         return false;
     }
-    if (const auto replaced = FileIdentity(fExportFilename)) {
+    if (const auto replaced = IdentityIn(*outputFolder, archive.name)) {
         if (const auto earlier = archivesMade.find(*replaced); earlier != archivesMade.end()) {
-            host.Warn(ReplacedArchiveWarning(fExportFilename, earlier->second, fImportFilename));
+            const TArchiveSource& source = earlier->second;
+            host.Warn(ReplacedArchiveWarning(fExportFilename, PathIn(source.folder, source.name), fImportFilename));
             archivesMade.erase(earlier);
         }
     }
@@ -200,8 +209,10 @@ bool ConvertRoute(const TRouteFile& routeFile, TOutputFolders& outputFolders, TA
         if (const int leftOut = ExportGpx(aRoute, gpx))
             host.Warn(GpxLeftOutWarning(fImportFilename, leftOut));
     }
-    if (const auto made = FileIdentity(fExportFilename))
-        archivesMade.insert_or_assign(*made, fImportFilename);
+    if (const auto made = IdentityIn(*outputFolder, archive.name)) {
+        archivesMade.insert_or_assign(*made, routeFile.folder ? TArchiveSource{routeFile.folder->Path(), routeFile.name}
+                                                              : TArchiveSource{QString(), fImportFilename});
+    }
     host.ShowStatus(QStringLiteral("Exporteer route: ") + VisibleText(ExtractFileName(fExportFilename)));
     host.Pause(10);
     return true;

@@ -4,12 +4,14 @@
 #include "platform/Error.h"
 #include "platform/PathSyntax.h"
 
-QString THeldFolder::PathOf(const QString& name) const
+QString PathIn(const QString& folder, const QString& name)
 {
-    if (fPath.isEmpty() || fPath == u".")
+    if (folder.isEmpty() || folder == u".")
         return name;
-    return IsPathDelimiter(fPath.back()) ? fPath + name : fPath + PathDelimiter() + name;
+    return IsPathDelimiter(folder.back()) ? folder + name : folder + PathDelimiter() + name;
 }
+
+QString THeldFolder::PathOf(const QString& name) const { return PathIn(fPath, name); }
 
 #ifdef Q_OS_WIN
 #include "platform/WindowsFiles.h"
@@ -152,6 +154,14 @@ void RemoveMadeFoldersOnSignal()
 
 // Windows counts no limit of handles that a walk could reach.
 void AllowHeldFoldersAtAnyDepth() {}
+
+std::optional<TFileIdentity> IdentityIn(const THeldFolder& folder, const QString& name)
+{
+    const auto info = FileInformation(SystemPathIn(folder.Path(), name), false);
+    if (!info)
+        return std::nullopt;
+    return IdentityOf(*info);
+}
 
 #else
 #include <QFile>
@@ -333,6 +343,14 @@ void AllowHeldFoldersAtAnyDepth()
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
+}
+
+std::optional<TFileIdentity> IdentityIn(const THeldFolder& folder, const QString& name)
+{
+    struct stat status {};
+    if (::fstatat(int(folder.Handle()), QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return TFileIdentity{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
 }
 
 #endif

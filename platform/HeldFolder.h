@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 // A folder held open while a run uses it. Names below it are opened relative
 // to it, so what was checked is what is used, even when its path is swapped
@@ -33,6 +34,14 @@ private:
     TFileIdentity fIdentity;
 };
 using THeldFolderPtr = std::shared_ptr<const THeldFolder>;
+
+// The path of an entry of the folder shown as `folder`, to show; the name
+// alone where the folder is none or the current one.
+QString PathIn(const QString& folder, const QString& name);
+
+// Which entry the name is in the folder, a link itself and not what it
+// points to; none when there is none.
+std::optional<TFileIdentity> IdentityIn(const THeldFolder& folder, const QString& name);
 
 // The folder opened, or the system's reason of the folder's own why not (it
 // is gone, no folder, a link, not to be read). A failure of the machine (no
