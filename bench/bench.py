@@ -7,8 +7,9 @@ each with rte2kmz and measures, in the same run, the deflate floor (raw
 deflate of the very KML bytes that rte2kmz wrote, in memory,
 bench_deflate_floor) and a peer (gpsbabel converting the same route as GPX to
 KML). Then a library of small routes, in one rte2kmz call and in one call per
-file, against its file-system floor (bench_fs_floor), and the peak memory of a
-route whose long caption grows five-fold when it is escaped. Prints a table,
+file, against its file-system floor (bench_fs_floor), the peak memory of a
+route whose long caption grows five-fold when it is escaped, and that of a
+library 2,000 folders deep with 50 routes in each. Prints a table,
 the targets met or missed, and how busy the machine was.
 
 Times are wall-clock medians over the runs, the runs of the tools compared
@@ -21,6 +22,7 @@ import glob
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 import time
 
@@ -123,8 +125,13 @@ def one_route(tools, work, table, size, runs):
             "conv": conv_s, "peak": conv_peak, "floor": floor_s, "peer": peer_s}
 
 
+def remove(path):
+    """GNU rm: Python's rmtree recurses, and a deep library is deeper than its stack."""
+    subprocess.run(["rm", "-rf", "--", path], check=True)
+
+
 def fresh_folder(path):
-    shutil.rmtree(path, ignore_errors=True)
+    remove(path)
     os.makedirs(path)
     return path
 
@@ -174,6 +181,41 @@ def long_caption(tools, work, table, characters, runs):
     return {"rte_bytes": os.path.getsize(rte), "peak": max(measured["kmz"][1], measured["gpx"][1])}
 
 
+def deep_tree(folder, levels, files, route):
+    """`files` copies of the route in each of `levels` nested folders, made
+    relative to the folder above, as no path could name the deepest."""
+    with open(route, "rb") as f:
+        data = f.read()
+    here = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for _ in range(levels):
+            for i in range(files):
+                fd = os.open(f"Route {i:02d}.rte", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644, dir_fd=here)
+                os.write(fd, data)
+                os.close(fd)
+            os.mkdir("a", dir_fd=here)
+            below = os.open("a", os.O_RDONLY | os.O_DIRECTORY, dir_fd=here)
+            os.close(here)
+            here = below
+    finally:
+        os.close(here)
+
+
+def deep_library(tools, work, table, levels, files):
+    """A library as deep as it is wide: memory must follow the depth and the
+    width, never their product, as it would if every path were kept."""
+    route = os.path.join(work, "deep-route.rte")
+    run([tools["make"], route, "20"])
+    folder = fresh_folder(os.path.join(work, "deep"))
+    deep_tree(folder, levels, files, route)
+    out = fresh_folder(os.path.join(work, "out-deep"))
+    seconds, peak = run([tools["rte2kmz"], "--target", out, folder])
+    table.add(f"{levels:,} levels × {files} files", "rte2kmz", 1, seconds, peak, levels * files * 20)
+    remove(folder)
+    remove(out)
+    return {"peak": peak}
+
+
 # A target of the benchmark: the row it judges, what it says, and the measured
 # figure it limits, from that row's results.
 Target = collections.namedtuple("Target", "label row text figure limit at_least")
@@ -188,6 +230,8 @@ TARGETS = [
            lambda r: r["one"] / r["floor"], 1.5, False),
     Target("e", ("caption", 20_000_000), "caption of 20,000,000 &, with or without --gpx: peak memory "
            "≤ 8 × the .rte size + 64 MiB", lambda r: r["peak"] / (8 * r["rte_bytes"] + 64 * MiB), 1, False),
+    Target("f", ("deep", 2000, 50), "2,000 levels × 50 files in one call: peak memory ≤ 100 MiB",
+           lambda r: r["peak"] / (100 * MiB), 1, False),
 ]
 
 
@@ -230,6 +274,9 @@ def main():
     parser.add_argument("--caption", default="20000000:3",
                         help="characters:runs of the route with a long caption, none when empty "
                              "(default %(default)s)")
+    parser.add_argument("--deep", default="2000:50",
+                        help="levels:files of the deep library, converted once, none when empty "
+                             "(default %(default)s)")
     args = parser.parse_args()
 
     tools = {"rte2kmz": os.path.join(args.bin, "rte2kmz"),
@@ -259,6 +306,10 @@ def main():
         characters, runs = (int(x) for x in args.caption.split(":"))
         print(f"bench: a caption of {characters:,} characters ...", file=sys.stderr, flush=True)
         measured["caption", characters] = long_caption(tools, args.work, table, characters, runs)
+    if args.deep:
+        levels, files = (int(x) for x in args.deep.split(":"))
+        print(f"bench: {levels:,} levels of {files} routes ...", file=sys.stderr, flush=True)
+        measured["deep", levels, files] = deep_library(tools, args.work, table, levels, files)
     load_at_end = os.getloadavg()
 
     table.print()
