@@ -66,7 +66,16 @@ for program in rte2kmz route-conversie; do
   others=$(x86_64-w64-mingw32-objdump -p "build-windows/bin/$program.exe" |
     awk '/DLL Name:/ { print tolower($3) }' | grep -Ev "$system_dlls" || true)
   [[ -z $others ]] || fail "$program.exe imports what Windows does not bring: $others"
+  # Its manifest: paths past 260 characters, Windows 10 and 11, and for the
+  # window the monitor's dots per inch. Wine honours none of it.
+  manifest=$(sed -n '/<assembly xmlns/,/<\/assembly>/p' "build-windows/bin/$program.exe" | tr -d '\r\n')
+  for setting in '>true</longPathAware>' 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' \
+    'level="asInvoker"'; do
+    [[ $manifest == *"$setting"* ]] || fail "$program.exe: the manifest lacks $setting"
+  done
 done
+[[ $(grep -a -c '>PerMonitorV2</dpiAwareness>' build-windows/bin/route-conversie.exe) == 1 ]] ||
+  fail "route-conversie.exe: the manifest does not follow each monitor's dots per inch"
 
 # Runs both builds on the same files in two folders; compares what they say and write.
 compare_runs() {
@@ -157,7 +166,7 @@ devices=$work/apparaten
 mkdir -p "$devices" "$work/devices-out"
 for name in CON NUL AUX COM1 LPT1 prn; do cp examples/Amstel.rte "$devices/$name.rte"; done
 # Wine shows a link as a plain folder: the loop is known by the folder's identity.
-ln -s .. "$devices/terug"
+ln -s . "$devices/terug"
 devices_status=0
 wine "$rte2kmz_exe" --target "$(windows_path "$work/devices-out")" "$(windows_path "$devices")" \
   >"$work/devices.out" 2>"$work/devices.err" || devices_status=$?
@@ -182,6 +191,25 @@ deep_status=0
 wine "$rte2kmz_exe" --target "$(windows_path "$deep")" "$(windows_path "$PWD/examples/Amstel.rte")" \
   >/dev/null 2>"$work/deep.err" || deep_status=$?
 [[ $deep_status == 0 && -f $deep/Amstel.kmz ]] || fail "deep target: exit status $deep_status: $(cat "$work/deep.err")"
+
+# Named: a device name in the "\\?\" form is the file, an 8.3 short name
+# gives the archive the long one, and "..", which that form keeps as it
+# stands, gets the system's reason.
+mkdir -p "$work/named" "$work/named-out"
+cp examples/Amstel.rte "$work/named/COM1.rte"
+cp examples/Amstel.rte "$work/named/Waddenzee lange naam.rte"
+short=$(cd "$work/named" && wine cmd /c dir /x 2>/dev/null | tr -d '\r' |
+  sed -n 's/.* \([^ ]*~[^ ]*\) Waddenzee lange naam.rte$/\1/p')
+[[ -n $short ]] || fail "named: Wine gives the long name no short one"
+named_status=0
+(cd "$work/named" && wine "$rte2kmz_exe" --target "$(windows_path "$work/named-out")" \
+  "\\\\?\\$(windows_path "$work/named/COM1.rte")" "$short" "\\\\?\\$(windows_path "$work/named-out")\\..\\named\\COM1.rte" \
+  >/dev/null 2>"$work/named.err") || named_status=$?
+[[ $named_status == 3 ]] || fail "named: exit status $named_status: $(cat "$work/named.err")"
+written=$(cd "$work/named-out" && find . -type f | LC_ALL=C sort | tr '\n' '|')
+[[ $written == './COM1.kmz|./Waddenzee lange naam.kmz|' ]] || fail "named: wrote $written"
+[[ $(tr -d '\r' <"$work/named.err") == *'..\named\COM1.rte": it cannot be read (Invalid name.)' ]] ||
+  fail "named: $(cat "$work/named.err")"
 
 help_status=0
 wine "$rte2kmz_exe" '/?' >"$work/help.out" 2>&1 || help_status=$?
