@@ -128,21 +128,18 @@ TMadeFolder::~TMadeFolder()
 
 void TMadeFolder::Keep() { fEntry->kept = true; }
 
-TSubFolder MakeSubFolder(const THeldFolderPtr& parent, const QString& name)
+namespace {
+
+// True when this call made it; one that was there is no failure.
+bool MakeFolderIn(const THeldFolder& parent, const QString& name)
 {
-    const QString shown = parent->PathOf(name);
-    const std::wstring path = SystemPathIn(parent->Path(), name);
-    const bool made = CreateDirectoryW(path.c_str(), nullptr);
+    const bool made = CreateDirectoryW(SystemPathIn(parent.Path(), name).c_str(), nullptr);
     if (!made && GetLastError() != ERROR_ALREADY_EXISTS)
-        throw Error::CannotCreateFilesIn(shown, qt_error_string());
-    TFolderOpening opening = OpenSubFolder(parent, name);
-    if (!opening.folder)
-        throw Error::CannotCreateFilesIn(shown, opening.problem);
-    TSubFolder sub{std::move(opening.folder), nullptr};
-    if (made)
-        sub.made = std::make_unique<TMadeFolder>(parent, name, sub.folder->Identity());
-    return sub;
+        throw Error::CannotCreateFilesIn(parent.PathOf(name), qt_error_string());
+    return made;
 }
+
+} // namespace
 
 void RemoveMadeFoldersOnSignal()
 {
@@ -311,21 +308,18 @@ TMadeFolder::~TMadeFolder()
 
 void TMadeFolder::Keep() { fEntry->kept = true; }
 
-TSubFolder MakeSubFolder(const THeldFolderPtr& parent, const QString& name)
+namespace {
+
+// True when this call made it; one that was there is no failure.
+bool MakeFolderIn(const THeldFolder& parent, const QString& name)
 {
-    const QString shown = parent->PathOf(name);
-    const QByteArray native = NativeName(name);
-    const bool made = ::mkdirat(int(parent->Handle()), native.constData(), 0777) == 0;
+    const bool made = ::mkdirat(int(parent.Handle()), NativeName(name).constData(), 0777) == 0;
     if (!made && errno != EEXIST)
-        throw Error::CannotCreateFilesIn(shown, qt_error_string(errno));
-    TFolderOpening opening = OpenSubFolder(parent, name);
-    if (!opening.folder)
-        throw Error::CannotCreateFilesIn(shown, opening.problem);
-    TSubFolder sub{std::move(opening.folder), nullptr};
-    if (made)
-        sub.made = std::make_unique<TMadeFolder>(parent, name, sub.folder->Identity());
-    return sub;
+        throw Error::CannotCreateFilesIn(parent.PathOf(name), qt_error_string(errno));
+    return made;
 }
+
+} // namespace
 
 void RemoveMadeFoldersOnSignal()
 {
@@ -354,3 +348,15 @@ std::optional<TFileIdentity> IdentityIn(const THeldFolder& folder, const QString
 }
 
 #endif
+
+TSubFolder MakeSubFolder(const THeldFolderPtr& parent, const QString& name)
+{
+    const bool made = MakeFolderIn(*parent, name);
+    TFolderOpening opening = OpenSubFolder(parent, name);
+    if (!opening.folder)
+        throw Error::CannotCreateFilesIn(parent->PathOf(name), opening.problem);
+    TSubFolder sub{std::move(opening.folder), nullptr};
+    if (made)
+        sub.made = std::make_unique<TMadeFolder>(parent, name, sub.folder->Identity());
+    return sub;
+}

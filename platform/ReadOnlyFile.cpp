@@ -99,13 +99,7 @@ bool TReadOnlyFile::Open(const QString& fileName)
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         throw Error::CannotOpenFile(fileName, qt_error_string());
-    LARGE_INTEGER size{};
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
-        CloseHandle(handle);
-        return false;
-    }
-    Take(fileName, reinterpret_cast<qintptr>(handle), size.QuadPart);
-    return true;
+    return TakeIfRegular(fileName, reinterpret_cast<qintptr>(handle));
 }
 
 TOpenOutcome TReadOnlyFile::OpenIn(const THeldFolder& folder, const QString& name, bool followLink, QString& reason)
@@ -127,13 +121,19 @@ TOpenOutcome TReadOnlyFile::OpenIn(const THeldFolder& folder, const QString& nam
         reason = qt_error_string(int(error));
         return TOpenOutcome::ooRefused;
     }
+    return TakeIfRegular(fileName, reinterpret_cast<qintptr>(handle)) ? TOpenOutcome::ooOpened
+                                                                      : TOpenOutcome::ooNotAFile;
+}
+
+bool TReadOnlyFile::TakeIfRegular(const QString& fileName, qintptr handle)
+{
     LARGE_INTEGER size{};
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
-        CloseHandle(handle);
-        return TOpenOutcome::ooNotAFile;
+    if (GetFileType(Native(handle)) != FILE_TYPE_DISK || !GetFileSizeEx(Native(handle), &size)) {
+        CloseHandle(Native(handle));
+        return false;
     }
-    Take(fileName, reinterpret_cast<qintptr>(handle), size.QuadPart);
-    return TOpenOutcome::ooOpened;
+    Take(fileName, handle, size.QuadPart);
+    return true;
 }
 
 void TReadOnlyFile::CloseSystemHandle() { CloseHandle(Native(fHandle)); }
@@ -181,18 +181,7 @@ bool TReadOnlyFile::Open(const QString& fileName)
             return false;
         throw Error::CannotOpenFile(fileName, qt_error_string(error));
     }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw Error::CannotOpenFile(fileName, qt_error_string(error));
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    Take(fileName, fd, status.st_size);
-    return true;
+    return TakeIfRegular(fileName, fd);
 }
 
 TOpenOutcome TReadOnlyFile::OpenIn(const THeldFolder& folder, const QString& name, bool followLink, QString& reason)
@@ -216,6 +205,12 @@ TOpenOutcome TReadOnlyFile::OpenIn(const THeldFolder& folder, const QString& nam
         reason = error == ELOOP && !followLink ? ErrorText::LinkReason() : qt_error_string(error);
         return TOpenOutcome::ooRefused;
     }
+    return TakeIfRegular(fileName, fd) ? TOpenOutcome::ooOpened : TOpenOutcome::ooNotAFile;
+}
+
+bool TReadOnlyFile::TakeIfRegular(const QString& fileName, qintptr handle)
+{
+    const int fd = int(handle);
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         const int error = errno;
@@ -224,10 +219,10 @@ TOpenOutcome TReadOnlyFile::OpenIn(const THeldFolder& folder, const QString& nam
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
-        return TOpenOutcome::ooNotAFile;
+        return false;
     }
     Take(fileName, fd, status.st_size);
-    return TOpenOutcome::ooOpened;
+    return true;
 }
 
 void TReadOnlyFile::CloseSystemHandle() { ::close(static_cast<int>(fHandle)); }

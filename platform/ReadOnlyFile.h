@@ -52,6 +52,10 @@ protected:
 private:
     // Reads the open regular file `handle` of `size` bytes from its start.
     void Take(const QString& fileName, qintptr handle, qint64 size);
+    // Takes the file just opened as `handle` when it is a regular file, else
+    // closes it; one whose kind the system will not tell raises "Cannot open
+    // file "%s". %s".
+    bool TakeIfRegular(const QString& fileName, qintptr handle);
     void CloseSystemHandle();
     // What the system read at fOffset: a count, or -1 with errno or the
     // last error set.

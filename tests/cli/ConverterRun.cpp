@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <unistd.h>
 
 const std::vector<Waypoint> kBiesbosch = {
     {51.7612, 4.7795, "Werkendam"}, {51.7483, 4.8012, "Steurgat"}, {51.7401, 4.8349, "Spieringsluis"}};
@@ -48,6 +51,15 @@ QMap<QString, QByteArray> Contents(const QString& path)
     for (const QString& name : entries)
         contents.insert(name, ReadFile(QDir(path).filePath(name)));
     return contents;
+}
+
+QStringList AsNobody()
+{
+    const QStringList runAs = {QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
+                               QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")};
+    if (geteuid() != 0 || QStandardPaths::findExecutable(runAs.first()).isEmpty())
+        return {};
+    return runAs;
 }
 
 QString ConverterTestBase::WriteRoute(const QString& name, const QString& caption, const std::vector<Waypoint>& points,

@@ -40,6 +40,10 @@ struct Outcome {
 Outcome RunConverter(const QStringList& args, const std::function<void(QProcess&)>& prepare = {},
                      const QStringList& prefix = {});
 
+// The prefix that runs a command as the user nobody, without the root's
+// rights; empty where that cannot be done (not root, or no setpriv).
+QStringList AsNobody();
+
 // The document inside a .kmz, as unzip gives it.
 QByteArray Unpacked(const QString& kmz);
 

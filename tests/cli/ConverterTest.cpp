@@ -297,9 +297,8 @@ class ConverterOutFault : public Converter, public ::testing::WithParamInterface
 TEST_P(ConverterOutFault, EndsTheRunAndKeepsWhatWasThere)
 {
     const OutFault& fault = GetParam();
-    const QStringList runAs = {QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
-                               QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")};
-    if (fault.asNobody && (geteuid() != 0 || QStandardPaths::findExecutable(runAs.first()).isEmpty()))
+    const QStringList runAs = AsNobody();
+    if (fault.asNobody && runAs.isEmpty())
         GTEST_SKIP() << "needs root and setpriv to take the rights away";
 
     // The archive holds the entry's name twice, so a long name makes it

@@ -117,9 +117,8 @@ TEST_F(Library, AnEmptyFolderGivesNoArchivesAndAZeroTotal)
 // the rest of the library.
 TEST_F(Library, AFolderThatCannotBeReadIsPassedOverAndTheRunGoesOn)
 {
-    const QStringList runAs = {QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
-                               QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")};
-    if (geteuid() != 0 || QStandardPaths::findExecutable(runAs.first()).isEmpty())
+    const QStringList runAs = AsNobody();
+    if (runAs.isEmpty())
         GTEST_SKIP() << "needs root and setpriv to take the rights away";
     WriteRoute(QStringLiteral("bibliotheek/Haven.rte"), QStringLiteral("Haven"), kBiesbosch);
     WriteRoute(QStringLiteral("bibliotheek/Geheim/Sluis.rte"), QStringLiteral("Sluis"), kBiesbosch);
@@ -145,9 +144,8 @@ TEST_F(Library, AFolderThatCannotBeReadIsPassedOverAndTheRunGoesOn)
 // read but not searched: the system's reason, not "does not exist".
 TEST_F(Library, ARouteFileThatCannotBeOpenedOrReachedIsPassedOverAndTheRunGoesOn)
 {
-    const QStringList runAs = {QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
-                               QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")};
-    if (geteuid() != 0 || QStandardPaths::findExecutable(runAs.first()).isEmpty())
+    const QStringList runAs = AsNobody();
+    if (runAs.isEmpty())
         GTEST_SKIP() << "needs root and setpriv to take the rights away";
     WriteRoute(QStringLiteral("bibliotheek/Haven.rte"), QStringLiteral("Haven"), kBiesbosch);
     const QString secret =

@@ -105,9 +105,8 @@ TEST_F(UserFiles, AFolderInTheDocumentsPlaceMattersOnlyWhenItIsKept)
 // the error, and neither the link nor the file it points to changes.
 TEST_F(UserFiles, ALinkPlantedInASharedFolderIsNeverWrittenThrough)
 {
-    const QStringList runAs = {QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
-                               QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")};
-    if (geteuid() != 0 || QStandardPaths::findExecutable(runAs.first()).isEmpty())
+    const QStringList runAs = AsNobody();
+    if (runAs.isEmpty())
         GTEST_SKIP() << "needs root to plant the link and setpriv to run as another user";
     const QString route = WriteRoute(QStringLiteral("Amstel.rte"), QStringLiteral("Amstel"), kBiesbosch);
     const QString shared = Path(QStringLiteral("shared"));
