@@ -183,6 +183,14 @@ relative_status=0
 [[ $relative_status == 0 ]] || fail "drive-relative: exit status $relative_status: $(cat "$work/relative.err")"
 [[ -f $work/drive-relative/Amstel.kmz ]] || fail "drive-relative: wrote $(cd "$work/drive-relative" && ls -A)"
 
+# A target with a trailing space is checked as Windows writes to it: without.
+rm "$work/drive-relative/Amstel.kmz"
+spaced_status=0
+wine "$rte2kmz_exe" --target "$(windows_path "$work/drive-relative") " "$(windows_path "$work/drive-relative/Amstel.rte")" \
+  >/dev/null 2>"$work/spaced.err" || spaced_status=$?
+[[ $spaced_status == 0 && -f $work/drive-relative/Amstel.kmz ]] ||
+  fail "trailing space: exit status $spaced_status: $(cat "$work/spaced.err")"
+
 # A target far beyond the old 260-character limit.
 deep=$work/diep
 while ((${#deep} < 480)); do deep+=/$(printf 'm%.0s' $(seq 60)); done
