@@ -174,6 +174,9 @@ TEST_F(Library, ARouteFileThatCannotBeOpenedOrReachedIsPassedOverAndTheRunGoesOn
 // meets it, it ends with its reason.
 TEST_F(Library, RunningOutOfHandlesEndsTheRun)
 {
+#ifdef ROUTE_CONVERSIE_SANITIZED
+    GTEST_SKIP() << "the sanitizers' check of an object's type opens a pipe, which no handle is left for";
+#endif
     QString relative = QStringLiteral("bibliotheek");
     for (int depth = 0; depth < 40; ++depth) {
         relative += QStringLiteral("/d");
