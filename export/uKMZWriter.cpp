@@ -77,6 +77,11 @@ TEntryStamp EntryStampOf(const QFileDevice& file)
     return {DosDateTimeOf(file.fileTime(QFileDevice::FileModificationTime)), WindowsFileAttributes(file)};
 }
 
+TEntryStamp EntryStampOf(const TAtomicFile& file)
+{
+    return {DosDateTimeOf(file.ModificationTime()), file.WindowsAttributes()};
+}
+
 TEntryStamp NewFileStamp() { return {DosDateTimeOf(QDateTime::currentDateTime()), cArchiveAttribute}; }
 
 TZipWriter::TZipWriter(QIODevice& archive) : fArchive(archive) {}

@@ -34,6 +34,7 @@ struct TEntryStamp {
 
 // Those of a file as it is now; it may have no name.
 TEntryStamp EntryStampOf(const QFileDevice& file);
+TEntryStamp EntryStampOf(const TAtomicFile& file);
 // Those a file made now would have: the clock's time and the archive
 // attribute alone.
 TEntryStamp NewFileStamp();

@@ -2,7 +2,9 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/Error.h"
+#include "platform/FileAttributes.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -14,9 +16,6 @@
 
 #include <qt_windows.h>
 #include <aclapi.h>
-#include <io.h>
-
-#include <fcntl.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +31,8 @@ namespace {
 // Short enough to fit wherever the target's own name fits.
 constexpr int kRandomLetters = 6;
 constexpr int kAttempts = 100;
+// Large enough that the many small fields of an archive cost few calls.
+constexpr qint64 kBufferSize = 64 * 1024;
 
 // Fills the last letters of a temporary name with a fresh choice.
 template <typename Char>
@@ -89,19 +90,56 @@ TFilePlace::TFilePlace(THeldFolderPtr folder, const QString& name)
 
 void TAtomicFile::RaiseFailure() { throw Error::CannotCreateFile(fPath, errorString()); }
 
+quint32 TAtomicFile::WindowsAttributes() const { return fHandle == -1 ? 0 : WindowsFileAttributesOf(fHandle); }
+
 bool TAtomicFile::Fail(int error)
 {
     setErrorString(qt_error_string(error));
     return false;
 }
 
-bool TAtomicFile::FlushFully()
+bool TAtomicFile::Flush()
 {
-    for (qint64 left = bytesToWrite(); !flush(); left = bytesToWrite()) {
-        if (bytesToWrite() == left)
-            return false;
-    }
+    if (fBuffer.empty())
+        return true;
+    if (!WriteAt(fBufferStart, fBuffer.data(), qint64(fBuffer.size())))
+        return false;
+    fBufferStart += qint64(fBuffer.size());
+    fSize = std::max(fSize, fBufferStart);
+    fBuffer.clear();
     return true;
+}
+
+bool TAtomicFile::seek(qint64 pos)
+{
+    if (!Flush())
+        return false;
+    fBufferStart = pos;
+    return QIODevice::seek(pos);
+}
+
+// The buffer's bytes always end where the device stands: a seek writes them out first.
+qint64 TAtomicFile::writeData(const char* data, qint64 maxSize)
+{
+    if (qint64(fBuffer.size()) + maxSize > kBufferSize && !Flush())
+        return -1;
+    if (maxSize < kBufferSize) {
+        // Within the room reserved at the start, so this takes no memory.
+        fBuffer.insert(fBuffer.end(), data, data + maxSize);
+        return maxSize;
+    }
+    if (!WriteAt(fBufferStart, data, maxSize))
+        return -1;
+    fBufferStart += maxSize;
+    fSize = std::max(fSize, fBufferStart);
+    return maxSize;
+}
+
+// Made once the file is, so that a write never waits for memory.
+bool TAtomicFile::OpenForWriting()
+{
+    fBuffer.reserve(std::size_t(kBufferSize));
+    return open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
 #ifdef Q_OS_WIN
@@ -130,7 +168,11 @@ std::wstring NativePath(const TFilePlace& place)
 
 std::wstring NativeFolder(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
 
-HANDLE NativeHandle(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
+HANDLE Native(qintptr handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// A FILETIME counts tenths of microseconds from 1601.
+constexpr qint64 kFileTimeAtUnixEpoch = 116444736000000000;
+constexpr qint64 kFileTimePerMillisecond = 10000;
 
 // The attributes a user sets on a file of theirs and expects to stay.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -148,18 +190,24 @@ TAtomicFile::TAtomicFile(const TFilePlace& place)
 TAtomicFile::~TAtomicFile()
 {
     close();
-    if (fHandle >= 0)
-        _close(fHandle);
+    CloseHandle();
     DropTemporaryName();
 }
 
+void TAtomicFile::CloseHandle()
+{
+    if (fHandle != -1)
+        ::CloseHandle(Native(fHandle));
+    fHandle = -1;
+}
+
 // Creates the file under a fresh temporary name (there is no file without
-// one to link, so `handle` is always -1); its descriptor is left in fHandle.
+// one to link, so `handle` is always -1); its handle is left in fHandle.
 // The name is registered before it exists, so that no Ctrl+C finds it made
 // but unknown.
-bool TAtomicFile::TakeTemporaryName(int handle)
+bool TAtomicFile::TakeTemporaryName(qintptr handle)
 {
-    Q_ASSERT(handle < 0);
+    Q_ASSERT(handle == -1);
     // Shared for deletion, so that it can be renamed while open; asking no
     // deletion itself, so that others can open it once it has its name.
     constexpr DWORD kShared = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -171,12 +219,7 @@ bool TAtomicFile::TakeTemporaryName(int handle)
             CreateFileW(fNativeTemporary.c_str(), kAccess, kShared, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             fHasTemporaryName = true;
-            fHandle = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
-            if (fHandle < 0) {
-                CloseHandle(handle);
-                DropTemporaryName();
-                return Fail(ERROR_TOO_MANY_OPEN_FILES);
-            }
+            fHandle = reinterpret_cast<qintptr>(handle);
             return true;
         }
         const DWORD error = GetLastError();
@@ -206,16 +249,34 @@ bool TAtomicFile::Create()
     const bool folder = (target & FILE_ATTRIBUTE_DIRECTORY) && !(target & FILE_ATTRIBUTE_REPARSE_POINT);
     if (target != INVALID_FILE_ATTRIBUTES && (folder || (target & FILE_ATTRIBUTE_READONLY)))
         return Fail(ERROR_ACCESS_DENIED);
-    if (!TakeTemporaryName(-1))
-        return false;
-    return open(fHandle, QIODevice::ReadWrite, QFileDevice::DontCloseHandle);
+    return TakeTemporaryName(-1) && OpenForWriting();
+}
+
+bool TAtomicFile::WriteAt(qint64 position, const char* data, qint64 count)
+{
+    while (count > 0) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD written = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<qint64>(count, 1 << 30));
+        if (!WriteFile(Native(fHandle), data, wanted, &written, &at))
+            return Fail(int(GetLastError()));
+        // Taking nothing without a reason is what a full disk does.
+        if (written == 0)
+            return Fail(ERROR_DISK_FULL);
+        position += written;
+        data += written;
+        count -= written;
+    }
+    return true;
 }
 
 bool TAtomicFile::Commit()
 {
-    if (!isOpen() || !FlushFully())
+    if (!isOpen() || !Flush())
         return false;
-    const HANDLE handle = NativeHandle(fHandle);
+    const HANDLE handle = Native(fHandle);
     if (!FlushFileBuffers(handle))
         return Fail(int(GetLastError()));
     KeepPermissionsOfTarget();
@@ -237,7 +298,7 @@ void TAtomicFile::KeepPermissionsOfTarget()
     const DWORD attributes = GetFileAttributesW(fNativePath.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return;
-    const HANDLE handle = NativeHandle(fHandle);
+    const HANDLE handle = Native(fHandle);
     FILE_BASIC_INFO basic{};
     if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
         basic.FileAttributes = (attributes & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE;
@@ -256,6 +317,15 @@ void TAtomicFile::KeepPermissionsOfTarget()
         (control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION;
     SetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance, nullptr, nullptr, access, nullptr);
     LocalFree(descriptor);
+}
+
+QDateTime TAtomicFile::ModificationTime() const
+{
+    FILETIME written{};
+    if (fHandle == -1 || !GetFileTime(Native(fHandle), nullptr, nullptr, &written))
+        return {};
+    const qint64 ticks = qint64(written.dwHighDateTime) << 32 | written.dwLowDateTime;
+    return QDateTime::fromMSecsSinceEpoch((ticks - kFileTimeAtUnixEpoch) / kFileTimePerMillisecond);
 }
 
 void CleanUpOnSignals()
@@ -317,26 +387,32 @@ TAtomicFile::TAtomicFile(const TFilePlace& place)
 TAtomicFile::~TAtomicFile()
 {
     close();
-    if (fHandle >= 0)
-        ::close(fHandle);
+    CloseHandle();
     DropTemporaryName();
+}
+
+void TAtomicFile::CloseHandle()
+{
+    if (fHandle != -1)
+        ::close(int(fHandle));
+    fHandle = -1;
 }
 
 // Gives the file a fresh temporary name, written in place: by creating it
 // when there is no file yet (handle -1), else by linking the unnamed file.
 // The handle of a created file is left in fHandle. The name is registered
 // before it exists, so that no signal finds it made but unknown.
-bool TAtomicFile::TakeTemporaryName(int handle)
+bool TAtomicFile::TakeTemporaryName(qintptr handle)
 {
-    const std::array<char, 32> self = HandlePath(handle);
+    const std::array<char, 32> self = HandlePath(int(handle));
     const int folder = int(fFolder->Handle());
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         ChooseLetters(fNativeTemporary);
         gTemporaryNames.Register(&fTemporaryEntry);
-        const bool made = handle >= 0
+        const bool made = handle != -1
                               ? ::linkat(AT_FDCWD, self.data(), folder, fNativeTemporary.c_str(), AT_SYMLINK_FOLLOW) == 0
                               : (fHandle = ::openat(folder, fNativeTemporary.c_str(),
-                                                    O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, fMode)) >= 0;
+                                                    O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, fMode)) >= 0;
         if (made) {
             fHasTemporaryName = true;
             return true;
@@ -367,7 +443,11 @@ bool TAtomicFile::OpenFolder()
     if (folder < 0)
         return Fail(errno);
     struct stat status {};
-    ::fstat(folder, &status);
+    if (::fstat(folder, &status) != 0) {
+        const int error = errno;
+        ::close(folder);
+        return Fail(error);
+    }
     fFolder = std::make_shared<const THeldFolder>(QFile::decodeName(fNativeFolder.c_str()), folder,
                                                   TFileIdentity{quint64(status.st_dev), quint64(status.st_ino)});
     return true;
@@ -387,25 +467,41 @@ bool TAtomicFile::Create()
         if (S_ISREG(target.st_mode))
             fMode = target.st_mode & kPermissionBits;
     }
-    fHandle = ::openat(fTemporaryEntry.folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, fMode);
+    fHandle = ::openat(fTemporaryEntry.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, fMode);
     if (fHandle < 0 && !NoUnnamedFiles(errno))
         return Fail(errno);
     // Without /proc (a chroot, a small container) such a file could never take a name.
-    if (fHandle >= 0 && !CanLinkHandle(fHandle)) {
-        ::close(fHandle);
-        fHandle = -1;
-    }
-    if (fHandle < 0 && !TakeTemporaryName(-1))
+    if (fHandle >= 0 && !CanLinkHandle(int(fHandle)))
+        CloseHandle();
+    if (fHandle == -1 && !TakeTemporaryName(-1))
         return false;
-    return open(fHandle, QIODevice::ReadWrite, QFileDevice::DontCloseHandle);
+    return OpenForWriting();
+}
+
+bool TAtomicFile::WriteAt(qint64 position, const char* data, qint64 count)
+{
+    while (count > 0) {
+        const ssize_t written = ::pwrite(int(fHandle), data, std::size_t(count), off_t(position));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return Fail(errno);
+        // Taking nothing without a reason is what a full disk does.
+        if (written == 0)
+            return Fail(ENOSPC);
+        position += written;
+        data += written;
+        count -= written;
+    }
+    return true;
 }
 
 bool TAtomicFile::Commit()
 {
-    if (!isOpen() || !FlushFully())
+    if (!isOpen() || !Flush())
         return false;
     KeepPermissionsOfTarget();
-    if (::fsync(fHandle) != 0)
+    if (::fsync(int(fHandle)) != 0)
         return Fail(errno);
     // A link cannot replace an entry, so an unnamed file gets a temporary name first.
     if (!fHasTemporaryName && !TakeTemporaryName(fHandle))
@@ -428,7 +524,15 @@ void TAtomicFile::KeepPermissionsOfTarget()
     struct stat target {};
     if (::fstatat(int(fFolder->Handle()), fNativeName.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISREG(target.st_mode))
-        ::fchmod(fHandle, target.st_mode & kPermissionBits);
+        ::fchmod(int(fHandle), target.st_mode & kPermissionBits);
+}
+
+QDateTime TAtomicFile::ModificationTime() const
+{
+    struct stat status {};
+    if (fHandle == -1 || ::fstat(int(fHandle), &status) != 0)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000);
 }
 
 void CleanUpOnSignals()

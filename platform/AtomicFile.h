@@ -4,10 +4,13 @@
 #include "platform/DeviceError.h"
 #include "platform/HeldFolder.h"
 
-#include <QFile>
+#include <QDateTime>
+#include <QIODevice>
 #include <QString>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 // Where a file is written: a name in a held folder, or a path, whose folder
 // is opened by its path when the file is made.
@@ -30,10 +33,12 @@ struct TFilePlace {
 // replaces another has its permissions (a new one gets the umask's, or on
 // Windows its folder's) and, on Windows, its attributes hidden and system.
 // Commit needs no memory, so memory that runs out cannot leave a temporary
-// file behind. On Windows every file is written under a temporary name. A
-// write that fails raises "Cannot create file "%s". %s" with the target's
-// name.
-class TAtomicFile : public QFile, public TFailingDevice {
+// file behind. On Windows every file is written under a temporary name.
+// Writes are gathered in a buffer of its own and written at their position,
+// so that nothing asks the system where the file stands; the reason of a
+// call that fails is taken at that call. A write that fails raises "Cannot
+// create file "%s". %s" with the target's name.
+class TAtomicFile : public QIODevice, public TFailingDevice {
 public:
     explicit TAtomicFile(const TFilePlace& place);
     ~TAtomicFile() override;
@@ -42,24 +47,40 @@ public:
 
     const QString& Path() const { return fPath; }
 
-    // Makes the file, open for writing and reading back. False, with
-    // errorString(), when it cannot be made, or when the target's name is a
-    // folder's, which the file could never take.
+    // Makes the file, open for writing. False, with errorString(), when it
+    // cannot be made, or when the target's name is a folder's, which the
+    // file could never take.
     bool Create();
     // Writes out what is buffered, syncs the file to disk and gives it its
     // name; the file stays open. False, with errorString(), when any of that
     // failed; the target is then as it was.
     bool Commit();
-    // Writes out what is buffered; a full disk takes part of it and tells
-    // why only on the next attempt, so this tries again while it takes some.
-    bool FlushFully();
+    // When the file was last written, and its attributes as an archive
+    // records them; invalid and 0 when the system will not tell.
+    QDateTime ModificationTime() const;
+    quint32 WindowsAttributes() const;
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return std::max(fSize, fBufferStart + qint64(fBuffer.size())); }
+    bool seek(qint64 pos) override;
     [[noreturn]] void RaiseFailure() override;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 maxSize) override;
 
 private:
     bool Fail(int error);
-    bool TakeTemporaryName(int handle);
+    bool OpenForWriting();
+    // Writes out the buffer; false, with errorString(), when the system took
+    // less than all of it.
+    bool Flush();
+    // Writes all the bytes at the position, or fails with the system's reason.
+    bool WriteAt(qint64 position, const char* data, qint64 count);
+    bool TakeTemporaryName(qintptr handle);
     void DropTemporaryName();
     void KeepPermissionsOfTarget();
+    void CloseHandle();
 
 #ifdef Q_OS_WIN
     using TNativePath = std::wstring;
@@ -79,8 +100,11 @@ private:
     TNativePath fNativeFolder;    // the folder's path, while it is not held
 #endif
     bool fHasTemporaryName = false;
-    int fHandle = -1;      // a file descriptor (on Windows the C library's)
+    qintptr fHandle = -1;  // a file descriptor, or a Windows handle
     unsigned fMode = 0666; // before the umask
+    std::vector<char> fBuffer;
+    qint64 fBufferStart = 0; // where the buffer's bytes go
+    qint64 fSize = 0;        // what is written out
 
 #ifndef Q_OS_WIN
 public:

@@ -21,30 +21,41 @@ quint32 WindowsFileAttributes(const QString& path)
     return attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & kZipAttributeMask;
 }
 
+quint32 WindowsFileAttributesOf(qintptr handle)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), &info))
+        return 0;
+    return info.dwFileAttributes & kZipAttributeMask;
+}
+
 quint32 WindowsFileAttributes(const QFileDevice& file)
 {
     // A file opened from a descriptor has no name to ask by.
     if (file.handle() < 0)
         return WindowsFileAttributes(file.fileName());
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())), &info))
-        return 0;
-    return info.dwFileAttributes & kZipAttributeMask;
+    return WindowsFileAttributesOf(_get_osfhandle(file.handle()));
 }
 
 #else
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
-quint32 Attributes(bool directory, QFileDevice::Permissions permissions)
+quint32 Attributes(bool directory, bool writable)
 {
     constexpr quint32 kReadOnly = 0x1;
     constexpr quint32 kDirectory = 0x10;
-    constexpr auto kAnyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
 
     const quint32 kind = directory ? kDirectory : cArchiveAttribute;
-    return (permissions & kAnyWrite) ? kind : kind | kReadOnly;
+    return writable ? kind : kind | kReadOnly;
+}
+
+bool AnyWrite(QFileDevice::Permissions permissions)
+{
+    return permissions & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
 }
 
 } // namespace
@@ -52,9 +63,17 @@ quint32 Attributes(bool directory, QFileDevice::Permissions permissions)
 quint32 WindowsFileAttributes(const QString& path)
 {
     const QFileInfo info(path);
-    return info.exists() ? Attributes(info.isDir(), info.permissions()) : 0;
+    return info.exists() ? Attributes(info.isDir(), AnyWrite(info.permissions())) : 0;
 }
 
-quint32 WindowsFileAttributes(const QFileDevice& file) { return Attributes(false, file.permissions()); }
+quint32 WindowsFileAttributes(const QFileDevice& file) { return Attributes(false, AnyWrite(file.permissions())); }
+
+quint32 WindowsFileAttributesOf(qintptr handle)
+{
+    struct stat status {};
+    if (::fstat(int(handle), &status) != 0)
+        return 0;
+    return Attributes(S_ISDIR(status.st_mode), (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0);
+}
 
 #endif

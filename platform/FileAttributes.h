@@ -16,3 +16,5 @@ quint32 WindowsFileAttributes(const QString& path);
 inline constexpr quint32 cArchiveAttribute = 0x20;
 // The same for an open file, which may have no name.
 quint32 WindowsFileAttributes(const QFileDevice& file);
+// The same for a file open as the system's `handle` (on Windows a HANDLE).
+quint32 WindowsFileAttributesOf(qintptr handle);

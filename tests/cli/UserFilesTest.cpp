@@ -14,10 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -397,6 +395,45 @@ TEST_F(TracedFiles, EachRouteMakesItsArchiveAndOnlyAKeptDocumentBeside)
     }
 }
 
+// A call that fails gives its own reason, taken where it failed. The files
+// are written at positions they keep themselves, so a look-up that fails on
+// the way (where a file stands, what it is) neither stops them nor puts other
+// words before the user.
+TEST_F(TracedFiles, AFailedCallGivesItsOwnReasonAndNoOtherWords)
+{
+    const QString route = WriteRoute(QStringLiteral("Amstel.rte"), QStringLiteral("Amstel"), kBiesbosch);
+    const struct {
+        const char* call;
+        bool fails;
+    } cases[] = {{"statx", false}, {"lseek", false}, {"pwrite64", true}, {"fsync", true}};
+    for (const bool keep : {false, true}) {
+        // A kept document is committed before its archive.
+        const QString failed = ErrorText::CannotCreateFile(
+                                   QDir(Target()).filePath(keep ? QStringLiteral("Amstel.kml") : QStringLiteral("Amstel.kmz")),
+                                   QStringLiteral("Input/output error"))
+                               + QStringLiteral(".\n");
+        const QStringList made = keep ? QStringList{QStringLiteral("Amstel.kml"), QStringLiteral("Amstel.kmz")}
+                                      : QStringList{QStringLiteral("Amstel.kmz")};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.call << (keep ? " keeping the document" : ""));
+            const QString call = QString::fromLatin1(c.call);
+            const QStringList strace = {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"),
+                                        Path(QStringLiteral("trace")), QStringLiteral("-e"),
+                                        QStringLiteral("trace=") + call, QStringLiteral("-e"),
+                                        QStringLiteral("inject=%1:error=EIO").arg(call)};
+            QStringList args{QStringLiteral("--target"), Target(), route};
+            if (keep)
+                args.prepend(QStringLiteral("--keep-kml"));
+            const Outcome run = RunConverter(args, WithoutLeakCheck, strace);
+            EXPECT_EQ(run.exitCode, c.fails ? 1 : 0);
+            EXPECT_EQ(run.err, c.fails ? failed : QString());
+            EXPECT_EQ(FolderEntries(Target()), c.fails ? QStringList() : made);
+            QDir(Target()).removeRecursively();
+            QDir().mkpath(Target());
+        }
+    }
+}
+
 // Where the folder cannot make files without a name (as FAT or a network
 // share), the files get short temporary names of their own: a name near the
 // limit still fits, and an interrupt at any moment removes them. strace
@@ -465,58 +502,56 @@ TEST_F(UnnamedFilesRefused, AFileSizeLimitEndsTheRunAndLeavesNoTemporaryFile)
     EXPECT_EQ(Contents(Target()), (QMap<QString, QByteArray>{{QStringLiteral("Amstel.kmz"), "an earlier archive"}}));
 }
 
+// An interrupt at any moment of a route's files leaves no temporary file:
+// strace sends the signal as the converter enters a chosen call, with files
+// made unnamed and, where the folder refuses those, with temporary names.
 TEST_F(UnnamedFilesRefused, AnInterruptAtAnyMomentLeavesNoTemporaryFile)
 {
-    const QString route = WriteLongRoute(QStringLiteral("Groot.rte"), 1000000);
+    const QString route = WriteLongRoute(QStringLiteral("Groot.rte"), 100000);
     WriteFile(QStringLiteral("out/Groot.kmz"), "an earlier archive");
     WriteFile(QStringLiteral("out/Groot.kml"), "the user's own");
     const QMap<QString, QByteArray> before = Contents(Target());
 
-    const QStringList command =
-        Strace() + QStringList{QStringLiteral(RTE2KMZ), QStringLiteral("--target"), Target(), route};
-    // The moments are fractions of a whole run's time, which varies with the
-    // machine and its load.
-    QElapsedTimer clock;
-    clock.start();
-    {
-        QProcess whole;
-        WithoutLeakCheck(whole);
-        whole.start(command.first(), command.mid(1));
-        ASSERT_TRUE(whole.waitForFinished(120000));
-        ASSERT_EQ(whole.exitCode(), 0) << whole.readAllStandardError().toStdString();
-    }
-    const qint64 wholeRun = clock.elapsed();
-    EXPECT_TRUE(Refused());
-    WriteFile(QStringLiteral("out/Groot.kmz"), "an earlier archive");
-
-    const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2};
-    int interrupted = 0;
-    for (int moment = 0; moment < 14; ++moment) {
-        const int signal = kSignals[moment % 7];
-        const qint64 after = wholeRun * (moment + 1) / 15;
-        SCOPED_TRACE(testing::Message() << after << " ms of " << wholeRun << ", signal " << signal);
-        QProcess process;
-        WithoutLeakCheck(process);
-        process.start(command.first(), command.mid(1));
-        ASSERT_TRUE(process.waitForStarted());
-        QThread::msleep(static_cast<unsigned long>(after));
-        // The converter is strace's child; the signal goes to it.
-        const QByteArray children =
-            ReadFile(QStringLiteral("/proc/%1/task/%1/children").arg(process.processId())).trimmed();
-        if (!children.isEmpty() && ::kill(children.split(' ').first().toInt(), signal) == 0)
-            ++interrupted;
-        ASSERT_TRUE(process.waitForFinished(120000));
+    const QStringList unnamed = {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"),
+                                 Path(QStringLiteral("trace"))};
+    const QStringList named = Strace();
+    const struct {
+        const QStringList& strace;
+        const char* call; // with the number of the call that gets the signal
+        int signal;
+        bool named; // the archive has taken its name as the signal comes
+    } moments[] = {
+        {unnamed, "pwrite64:when=1", SIGINT, false},
+        {unnamed, "pwrite64:when=5", SIGTERM, false},
+        {unnamed, "fsync:when=1", SIGHUP, false},
+        {unnamed, "linkat:when=1", SIGQUIT, false},
+        {unnamed, "renameat:when=1", SIGALRM, true},
+        // The first look at the target once the temporary file is made.
+        {named, "newfstatat:when=5", SIGUSR1, false},
+        {named, "renameat:when=1", SIGUSR2, true},
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(testing::Message() << moment.call << ", signal " << moment.signal);
+        const QString call = QString::fromLatin1(moment.call);
+        const QString signal = QStringLiteral(":signal=%1").arg(moment.signal);
+        const QStringList strace =
+            moment.strace
+            + QStringList{QStringLiteral("-e"), QStringLiteral("trace=openat,%1").arg(call.section(u':', 0, 0)),
+                          QStringLiteral("-e"), QStringLiteral("inject=") + call + signal};
+        RunConverter({QStringLiteral("--target"), Target(), route}, WithoutLeakCheck, strace);
+        EXPECT_TRUE(Traced().contains("+++ killed by SIG"));
+        EXPECT_EQ(Refused(), &moment.strace == &named);
 
         const QMap<QString, QByteArray> now = Contents(Target());
-        if (now != before) {
-            // Finished before the signal: the archive is whole, the user's document untouched.
-            EXPECT_EQ(now.keys(), before.keys());
-            EXPECT_EQ(now.value(QStringLiteral("Groot.kml")), before.value(QStringLiteral("Groot.kml")));
+        EXPECT_EQ(now.keys(), before.keys());
+        EXPECT_EQ(now.value(QStringLiteral("Groot.kml")), before.value(QStringLiteral("Groot.kml")));
+        if (moment.named) {
             EXPECT_TRUE(ReadSingleEntry(now.value(QStringLiteral("Groot.kmz"))).Content.endsWith("</kml>\r\n"));
             WriteFile(QStringLiteral("out/Groot.kmz"), "an earlier archive");
+        } else {
+            EXPECT_EQ(now, before);
         }
     }
-    EXPECT_GE(interrupted, 7) << "interrupts reach the conversion";
 }
 
 } // namespace

@@ -108,6 +108,30 @@ TEST(SafeFile, NothingReachesTheTargetUntilCommitted)
     EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("Haven.kmz")});
 }
 
+// Small writes are gathered, large ones go straight out, and a seek back
+// (as an archive's header is filled in) lands where it points either way.
+TEST(SafeFile, EveryWriteLandsWhereTheFileStood)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Haven.kmz"));
+    QByteArray expected;
+    const auto file = CreateSafeFile(path);
+    for (const qsizetype size : {1, 10, 65535, 1, 65536, 200000, 3}) {
+        const QByteArray piece(size, char('a' + expected.size() % 26));
+        ASSERT_EQ(file->write(piece), size);
+        expected += piece;
+        // Each piece's first byte is filled in afterwards.
+        const qint64 end = file->pos();
+        ASSERT_TRUE(file->seek(end - size));
+        ASSERT_EQ(file->write("#", 1), 1);
+        ASSERT_TRUE(file->seek(end));
+        expected[expected.size() - size] = '#';
+        EXPECT_EQ(file->size(), expected.size());
+    }
+    CommitSafeFile(*file);
+    EXPECT_EQ(ReadFile(path), expected);
+}
+
 #ifdef Q_OS_WIN
 // A file its user made read-only is not replaced: Windows refuses it, so it
 // is refused before anything is written, and the old file stays.
