@@ -255,11 +255,9 @@ bool TAtomicFile::Create()
 bool TAtomicFile::WriteAt(qint64 position, const char* data, qint64 count)
 {
     while (count > 0) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(position);
-        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        OVERLAPPED at = At(position);
         DWORD written = 0;
-        const DWORD wanted = static_cast<DWORD>(std::min<qint64>(count, 1 << 30));
+        const DWORD wanted = static_cast<DWORD>(std::min(count, cLargestTransfer));
         if (!WriteFile(Native(fHandle), data, wanted, &written, &at))
             return Fail(int(GetLastError()));
         // Taking nothing without a reason is what a full disk does.

@@ -140,11 +140,9 @@ void TReadOnlyFile::CloseSystemHandle() { CloseHandle(Native(fHandle)); }
 
 qint64 TReadOnlyFile::ReadAt(char* data, qint64 maxSize)
 {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(fOffset);
-    at.OffsetHigh = static_cast<DWORD>(fOffset >> 32);
+    OVERLAPPED at = At(fOffset);
     DWORD count = 0;
-    const DWORD wanted = static_cast<DWORD>(std::min<qint64>(maxSize, 1 << 30));
+    const DWORD wanted = static_cast<DWORD>(std::min(maxSize, cLargestTransfer));
     if (!ReadFile(Native(fHandle), data, wanted, &count, &at))
         return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     return count;

@@ -56,3 +56,11 @@ std::wstring SystemPathIn(const QString& folder, const QString& name)
         path += L'\\';
     return path + name.toStdWString();
 }
+
+OVERLAPPED At(qint64 position)
+{
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    return at;
+}

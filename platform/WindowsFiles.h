@@ -29,3 +29,8 @@ std::wstring SystemPath(const QString& path);
 // The system path of a name in a folder: one separator between them, also
 // where the folder's own form ends in one ("C:\", or "C:" taken as "C:\t\").
 std::wstring SystemPathIn(const QString& folder, const QString& name);
+
+// A read or write at `position` of a handle opened for synchronous use, and
+// the most one such call moves: larger counts take several calls.
+OVERLAPPED At(qint64 position);
+inline constexpr qint64 cLargestTransfer = 1 << 30;
