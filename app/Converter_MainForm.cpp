@@ -2,21 +2,18 @@
 #include "app/Converter_MainForm.h"
 
 #include "app/TDirListBox.h"
+#include "app/TRouteFileDialog.h"
 #include "app/TStatusLabel.h"
 #include "util/uFileUtils.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCompleter>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -27,7 +24,6 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QThread>
-#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -77,27 +73,6 @@ QStringList TakeDrag(QDropEvent& event, bool running)
     return files;
 }
 
-// A name typed without extension gets the dialog's "RTE", which a file
-// system that minds letter case does not find beside "Amstel.rte": the one
-// file whose name differs from it only in the extension's letter case is
-// taken instead.
-QString WithExtensionAsFound(const QString& path)
-{
-    const QFileInfo typed(path);
-    const QString name = typed.fileName();
-    const QString extension = ExtractFileExt(name);
-    if (extension.isEmpty() || typed.exists())
-        return path;
-    const QString stem = name.chopped(extension.size());
-    QStringList found;
-    for (const QString& entry : typed.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (entry.size() == name.size() && entry.startsWith(stem)
-            && QStringView(entry).mid(stem.size()).compare(extension, Qt::CaseInsensitive) == 0)
-            found << entry;
-    }
-    return found.size() == 1 ? typed.dir().filePath(found.front()) : path;
-}
-
 } // namespace
 
 // What the run sees of the window: it reads the controls anew on every call,
@@ -136,9 +111,9 @@ TMainForm::TMainForm(const QString& routesFolder, QWidget* parent)
       cbMakeGpx(new QCheckBox(pnlMain)),
       btnOpen(new QPushButton(pnlMain)),
       lblStatus(new TStatusLabel(pnlMain)),
-      OpenDialog(new QFileDialog(this)),
+      OpenDialog(new TRouteFileDialog(this)),
       fRoutesFolder(routesFolder),
-      fChooseFiles([this] { return ShowOpenDialog(); }),
+      fChooseFiles([this] { return OpenDialog->Choose(); }),
       fShowError([this](const QString& message) { ShowErrorBox(message); }),
       fShowWarnings([this](const QStringList& warnings) { ShowWarningBox(warnings); }),
       fConvert([](const QStringList& files, TConversionHost& host) { return ConvertRoutes(ChosenFiles(files), host); })
@@ -217,41 +192,6 @@ TMainForm::TMainForm(const QString& routesFolder, QWidget* parent)
     setTabOrder(DirListBox, cbDeleteTempFiles);
     setTabOrder(cbDeleteTempFiles, cbMakeGpx);
     btnOpen->setFocus();
-
-    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog->setNameFilters({QStringLiteral("Nautiva Routes (*.rte)"), QStringLiteral("Nautiva Tracks (*.trk)")});
-    OpenDialog->setDefaultSuffix(QStringLiteral("RTE"));
-    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    // Names of files that do not exist are taken as well, and several at
-    // once: AnyFile, whose lists Qt leaves at single selection, with its two
-    // file views switched to multiple selection. That needs Qt's own dialog;
-    // the native ones know no such mode.
-    OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
-    // The entries read as names; the patterns filter all the same.
-    OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
-    OpenDialog->setFileMode(QFileDialog::AnyFile);
-    for (const QString& view : {QStringLiteral("listView"), QStringLiteral("treeView")})
-        if (auto* fileView = OpenDialog->findChild<QAbstractItemView*>(view))
-            fileView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    OpenDialog->setSizeGripEnabled(true);
-    // The details' columns fit what they show, however wide the font, and
-    // the name takes the width left, so no column is cut or out of sight.
-    if (auto* details = OpenDialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        QHeaderView* header = details->header();
-        header->setStretchLastSection(false);
-        header->setSectionResizeMode(0, QHeaderView::Stretch);
-        for (int column = 1; column < header->count(); ++column)
-            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    }
-    const QFontMetrics dialogMetrics = OpenDialog->fontMetrics();
-    OpenDialog->resize(std::max(OpenDialog->width(), dialogMetrics.averageCharWidth() * 110),
-                       std::max(OpenDialog->height(), dialogMetrics.lineSpacing() * 28));
-    // The completion list of a typed name is a window of its own, which
-    // Enter leaves up over the main window when it closes the dialog.
-    connect(OpenDialog, &QDialog::finished, this, [this] {
-        for (const QCompleter* completer : OpenDialog->findChildren<QCompleter*>())
-            completer->popup()->hide();
-    });
 
     // The designed 420 × 478, taller by the GPX box and its spacing, so the
     // folder list keeps its height.
@@ -339,16 +279,6 @@ void TMainForm::RunConversion(const QStringList& files)
     }
     if (!host.Warnings.isEmpty())
         fShowWarnings(host.Warnings);
-}
-
-QStringList TMainForm::ShowOpenDialog()
-{
-    if (OpenDialog->exec() != QDialog::Accepted)
-        return {};
-    QStringList files = OpenDialog->selectedFiles();
-    for (QString& file : files)
-        file = WithExtensionAsFound(file);
-    return files;
 }
 
 void TMainForm::ShowErrorBox(const QString& message)

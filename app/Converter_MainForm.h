@@ -10,11 +10,11 @@
 #include <functional>
 
 class QCheckBox;
-class QFileDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
 class TDirListBox;
+class TRouteFileDialog;
 class TStatusLabel;
 
 // The program's only window: a target folder, two check boxes and the button that
@@ -62,7 +62,6 @@ private:
     void FormCreate();
     void Run(const TFileChooser& chooseFiles);
     void RunConversion(const QStringList& files);
-    QStringList ShowOpenDialog();
     void ShowErrorBox(const QString& message);
     void ShowWarningBox(const QStringList& warnings);
 
@@ -75,7 +74,7 @@ private:
     QCheckBox* cbMakeGpx;
     QPushButton* btnOpen;
     TStatusLabel* lblStatus;
-    QFileDialog* OpenDialog;
+    TRouteFileDialog* OpenDialog;
 
     const QString fRoutesFolder;
     TFileChooser fChooseFiles;

@@ -48,6 +48,7 @@
 #include <initializer_list>
 #include <memory>
 #include <utility>
+#include <vector>
 #include <stdexcept>
 
 namespace {
@@ -1122,6 +1123,118 @@ TEST_F(MainFormRunTest, AFolderDroppedConvertsTheLibraryIntoTheSameFoldersBelowT
         EXPECT_EQ(ArchiveProblems(fTarget.filePath(ChangeFileExt(file.relative, QStringLiteral(".kmz"))), file.points),
                   QString());
     }
+}
+
+// Types into the file dialog's name field as a user does, the keys going to
+// the completion list while it is up, and presses Enter.
+void TypeAndEnter(QFileDialog& dialog, const QString& text)
+{
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    const auto target = [name] {
+        QWidget* up = QApplication::activePopupWidget();
+        return up ? up : static_cast<QWidget*>(name);
+    };
+    // The dialog rewrites the field from what its list shows picked unless the field has the focus.
+    QApplication::setActiveWindow(&dialog);
+    name->setFocus();
+    for (const QChar letter : text)
+        QTest::keyClicks(target(), QString(letter));
+    QTest::keyClick(target(), Qt::Key_Return);
+
+}
+
+// The dialog shows the existing files among typed names as picked; every
+// name counts all the same, in every mix of names with and without an
+// extension and of names of no file at all.
+TEST_F(MainFormRunTest, EveryNameTypedInTheDialogIsConvertedOrListed)
+{
+    Target(fTarget.path());
+    WriteRoute("Dag 18 Huizen-Urk.rte", 3);
+    WriteRoute("Dag 31 Medemblik-Harlingen.rte", 2);
+    WriteRoute("Dag 99 Den Helder-Harlingen.rte", 4);
+    const struct {
+        const char* typed;
+        const char* status;
+        std::vector<const char*> archives;
+        std::vector<const char*> passedOver;
+    } cases[] = {
+        {R"("Dag 18 Huizen-Urk.rte" "Dag 31 Medemblik-Harlingen")", "Klaar. Routes [2/2] geëxporteerd.",
+         {"Dag 18 Huizen-Urk.kmz", "Dag 31 Medemblik-Harlingen.kmz"}, {}},
+        {R"("Dag 31 Medemblik-Harlingen" "Dag 18 Huizen-Urk.rte")", "Klaar. Routes [2/2] geëxporteerd.",
+         {"Dag 18 Huizen-Urk.kmz", "Dag 31 Medemblik-Harlingen.kmz"}, {}},
+        {R"("Typfout" "Dag 99 Den Helder-Harlingen.rte")", "Klaar. Routes [1/2] geëxporteerd.",
+         {"Dag 99 Den Helder-Harlingen.kmz"}, {"Typfout.RTE"}},
+        {R"("Dag 18 Huizen-Urk" "Typfout.rte" "Dag 99 Den Helder-Harlingen")", "Klaar. Routes [2/3] geëxporteerd.",
+         {"Dag 18 Huizen-Urk.kmz", "Dag 99 Den Helder-Harlingen.kmz"}, {"Typfout.rte"}},
+        {R"("Dag 18 Huizen-Urk.rte" "Dag 99 Den Helder-Harlingen.rte")", "Klaar. Routes [2/2] geëxporteerd.",
+         {"Dag 18 Huizen-Urk.kmz", "Dag 99 Den Helder-Harlingen.kmz"}, {}},
+        {"Dag 31 Medemblik-Harlingen", "Klaar. Routes [1/1] geëxporteerd.", {"Dag 31 Medemblik-Harlingen.kmz"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        fWarningBoxes.clear();
+        AnswerFileDialog([&c](QFileDialog& dialog) {
+            ListedNames(dialog);
+            TypeAndEnter(dialog, QString::fromUtf8(c.typed));
+        });
+        fForm->btnOpenClick();
+
+        EXPECT_EQ(Status(), QString::fromUtf8(c.status));
+        QStringList passedOver;
+        for (const char* name : c.passedOver)
+            passedOver << PassedOver(Route(name), TPassOver::poMissing);
+        EXPECT_EQ(fWarningBoxes, passedOver.isEmpty() ? QList<QStringList>() : QList<QStringList>{passedOver});
+        QStringList archives;
+        for (const char* archive : c.archives)
+            archives << QString::fromUtf8(archive);
+        EXPECT_EQ(QDir(fTarget.path()).entryList(QDir::Files, QDir::Name), archives);
+        for (const QString& archive : QDir(fTarget.path()).entryList(QDir::Files))
+            QFile::remove(fTarget.filePath(archive));
+    }
+    EXPECT_TRUE(fMessages.isEmpty());
+}
+
+// A typed name that is a folder, relative or whole, opens it in the dialog,
+// which stays up with its name field empty; the next name is taken there.
+TEST_F(MainFormTest, AFolderTypedInTheDialogOpensIt)
+{
+    ASSERT_TRUE(QDir(fRoutes.path()).mkpath(QStringLiteral("2019")));
+    ASSERT_TRUE(QDir(fHome.path()).mkpath(QStringLiteral("tracks")));
+    Touch({"2019/Amstel.rte"});
+    WriteFile(fHome.filePath(QStringLiteral("tracks/Amstel.rte")), "");
+    const QString tracks = QDir(fHome.filePath(QStringLiteral("tracks"))).canonicalPath();
+    const struct {
+        QString typed;
+        QString opened;
+    } cases[] = {
+        {QStringLiteral("2019"), QDir(Route("2019")).canonicalPath()},
+        {QDir::toNativeSeparators(QDir(fRoutes.path()).relativeFilePath(tracks)), tracks},
+        {QDir::toNativeSeparators(tracks), tracks},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QString opened;
+        QString left;
+        const QStringList chosen = ChosenInDialog([&](QFileDialog& dialog) {
+            dialog.setDirectory(fRoutes.path());
+            ListedNames(dialog);
+            TypeAndEnter(dialog, c.typed);
+            ASSERT_TRUE(dialog.isVisible());
+            opened = QDir(dialog.directory()).canonicalPath();
+            left = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            TypeAndEnter(dialog, QStringLiteral("Amstel"));
+        });
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(left, QString());
+        EXPECT_EQ(chosen, QStringList{QDir(c.opened).filePath(QStringLiteral("Amstel.rte"))});
+    }
+    // Nothing typed before stays in the field for the next time.
+    QString shown;
+    ChosenInDialog([&shown](QFileDialog& dialog) {
+        shown = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+    });
+    EXPECT_EQ(shown, QString());
 }
 
 } // namespace
