@@ -4,6 +4,7 @@
 #include "app/TDirListBox.h"
 #include "app/TRouteFileDialog.h"
 #include "app/TStatusLabel.h"
+#include "platform/TaskbarProgress.h"
 #include "util/uFileUtils.h"
 
 #include <QCheckBox>
@@ -12,18 +13,23 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QLocale>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QThread>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -73,15 +79,25 @@ QStringList TakeDrag(QDropEvent& event, bool running)
     return files;
 }
 
+QString OpenText() { return QStringLiteral("Selecteer routes om te converteren"); }
+QString StopText() { return QStringLiteral("Stoppen"); }
+
 } // namespace
 
 // What the run sees of the window: it reads the controls anew on every call,
-// so a change made during a run applies to the files that follow.
+// so a change made during a run applies to the files that follow; a run of
+// dropped files keeps the folder of the drop.
 class TMainForm::THost : public TConversionHost {
 public:
-    explicit THost(const TMainForm& form) : fForm(form) {}
+    THost(const TMainForm& form, const std::optional<QString>& droppedInto)
+        : fForm(form), fDroppedInto(droppedInto), fTaskbar(form.winId())
+    {
+    }
 
-    QString TargetFolder() const override { return QDir::toNativeSeparators(fForm.DirListBox->Directory()); }
+    QString TargetFolder() const override
+    {
+        return QDir::toNativeSeparators(fDroppedInto.value_or(fForm.DirListBox->Directory()));
+    }
     bool KeepKml() const override { return !fForm.cbDeleteTempFiles->isChecked(); }
     bool MakeGpx() const override { return fForm.cbMakeGpx->isChecked(); }
     void ShowStatus(const QString& text) override
@@ -92,12 +108,32 @@ public:
     // Every file that did not become an archive whole, in run order.
     void Warn(const QString& text) override { Warnings << text; }
     void PassedOver(const TPassedOver& passedOver) override { Warnings << PassedOverWarning(passedOver); }
-    void Pause(int milliseconds) override { QThread::msleep(milliseconds); }
+    // The button's run lets each status be read; a library dropped goes as fast as it can.
+    void Pause(int milliseconds) override
+    {
+        if (!fDroppedInto)
+            QThread::msleep(milliseconds);
+    }
+    bool StopAsked() override
+    {
+        QCoreApplication::processEvents();
+        return fForm.fStopRequested;
+    }
+    bool ShowsProgress() const override { return true; }
+    void Progress(int done, int total) override
+    {
+        fForm.pbProgress->setRange(0, total);
+        fForm.pbProgress->setValue(done);
+        fTaskbar.Show(done, total);
+    }
+    void Stopped(int left) override { Warnings << StoppedWarning(left); }
 
     QStringList Warnings;
 
 private:
     const TMainForm& fForm;
+    const std::optional<QString> fDroppedInto;
+    TTaskbarProgress fTaskbar;
 };
 
 TMainForm::TMainForm(const QString& routesFolder, QWidget* parent)
@@ -111,6 +147,7 @@ TMainForm::TMainForm(const QString& routesFolder, QWidget* parent)
       cbMakeGpx(new QCheckBox(pnlMain)),
       btnOpen(new QPushButton(pnlMain)),
       lblStatus(new TStatusLabel(pnlMain)),
+      pbProgress(new QProgressBar(pnlMain)),
       OpenDialog(new TRouteFileDialog(this)),
       fRoutesFolder(routesFolder),
       fChooseFiles([this] { return OpenDialog->Choose(); }),
@@ -161,7 +198,7 @@ TMainForm::TMainForm(const QString& routesFolder, QWidget* parent)
     cbMakeGpx->setText(QStringLiteral("Maak ook een GPX bestand van elke route"));
 
     btnOpen->setObjectName(QStringLiteral("btnOpen"));
-    btnOpen->setText(QStringLiteral("Selecteer routes om te converteren"));
+    btnOpen->setText(OpenText());
     btnOpen->setFixedHeight(65);
     connect(btnOpen, &QPushButton::clicked, this, &TMainForm::btnOpenClick);
 
@@ -170,6 +207,14 @@ TMainForm::TMainForm(const QString& routesFolder, QWidget* parent)
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblStatus->setMinimumHeight(lblStatus->fontMetrics().height());
+
+    // Shown while a run goes on.
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setFormat(QStringLiteral("%v van %m bestanden"));
+    pbProgress->hide();
+
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stop, &QShortcut::activated, this, &TMainForm::StopRun);
 
     auto* panelLayout = new QVBoxLayout(pnlMain);
     panelLayout->setContentsMargins(0, 0, 0, 0);
@@ -181,6 +226,7 @@ TMainForm::TMainForm(const QString& routesFolder, QWidget* parent)
     panelLayout->addWidget(cbMakeGpx);
     panelLayout->addWidget(btnOpen);
     panelLayout->addWidget(lblStatus);
+    panelLayout->addWidget(pbProgress);
 
     auto* formLayout = new QVBoxLayout(this);
     formLayout->setContentsMargins(10, 10, 10, 10);
@@ -219,38 +265,65 @@ void TMainForm::FormCreate()
 
 void TMainForm::btnOpenClick()
 {
+    if (fRunning) {
+        StopRun();
+        return;
+    }
     Run(fChooseFiles);
+}
+
+void TMainForm::StopRun()
+{
+    if (fRunning)
+        fStopRequested = true;
+}
+
+void TMainForm::RefuseDuringRun(const QDropEvent& event)
+{
+    if (fRunning && !DraggedFiles(event).isEmpty())
+        QToolTip::showText(mapToGlobal(event.position().toPoint()), RunGoingOnText(), this);
+}
+
+QString TMainForm::RunGoingOnText()
+{
+    return QStringLiteral("Er loopt al een conversie. Wacht tot die klaar is, of stop hem eerst.");
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
+    RefuseDuringRun(*event);
     TakeDrag(*event, fRunning);
 }
 
 void TMainForm::dragMoveEvent(QDragMoveEvent* event)
 {
+    RefuseDuringRun(*event);
     TakeDrag(*event, fRunning);
 }
 
 // The run starts once the drop is answered: the program the files come from
-// waits for that answer, not for the run.
+// waits for that answer, not for the run. It converts into the folder
+// current at the drop, whatever is chosen in the list meanwhile.
 void TMainForm::dropEvent(QDropEvent* event)
 {
+    RefuseDuringRun(*event);
     const QStringList files = TakeDrag(*event, fRunning);
     if (files.isEmpty())
         return;
-    QMetaObject::invokeMethod(this, [this, files] { Run([&files] { return files; }); }, Qt::QueuedConnection);
+    const QString target = DirListBox->Directory();
+    QMetaObject::invokeMethod(
+        this, [this, files, target] { Run([&files] { return files; }, target); }, Qt::QueuedConnection);
 }
 
-// Chooses the files within the run, so a click during the file dialog is
-// refused as well.
-void TMainForm::Run(const TFileChooser& chooseFiles)
+// Chooses the files within the run, so a click during the file dialog
+// starts nothing else.
+void TMainForm::Run(const TFileChooser& chooseFiles, const std::optional<QString>& droppedInto)
 {
     if (fRunning)
         return;
     {
         const QScopedValueRollback running(fRunning, true);
-        RunConversion(chooseFiles());
+        RunConversion(chooseFiles(), droppedInto);
     }
     if (std::exchange(fCloseRequested, false))
         close();
@@ -260,25 +333,42 @@ void TMainForm::closeEvent(QCloseEvent* event)
 {
     if (fRunning) {
         fCloseRequested = true;
+        StopRun();
         event->ignore();
         return;
     }
     QWidget::closeEvent(event);
 }
 
-void TMainForm::RunConversion(const QStringList& files)
+void TMainForm::RunConversion(const QStringList& files, const std::optional<QString>& droppedInto)
 {
     if (files.isEmpty())
         return;
-    THost host(*this);
-    // Whatever goes wrong ends the run; the window stays for a new one.
-    try {
-        fConvert(files, host);
-    } catch (...) {
-        fShowError(ErrorMessageText(CurrentErrorText()));
+    THost host(*this, droppedInto);
+    fStopRequested = false;
+    btnOpen->setText(StopText());
+    pbProgress->show();
+    {
+        const auto idle = qScopeGuard([this] {
+            btnOpen->setText(OpenText());
+            pbProgress->hide();
+        });
+        // Whatever goes wrong ends the run; the window stays for a new one.
+        try {
+            fConvert(files, host);
+        } catch (...) {
+            fShowError(ErrorMessageText(CurrentErrorText()));
+        }
     }
     if (!host.Warnings.isEmpty())
         fShowWarnings(host.Warnings);
+}
+
+QString TMainForm::StoppedWarning(int left)
+{
+    const QString count = QLocale(QLocale::Dutch, QLocale::Netherlands).toString(left);
+    return left == 1 ? QStringLiteral("Gestopt: 1 bestand niet omgezet.")
+                     : QStringLiteral("Gestopt: %1 bestanden niet omgezet.").arg(count);
 }
 
 void TMainForm::ShowErrorBox(const QString& message)

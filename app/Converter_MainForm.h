@@ -8,10 +8,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class TDirListBox;
 class TRouteFileDialog;
@@ -47,7 +49,13 @@ public:
     // The conversion a run performs; ConvertRoutes by default.
     void SetConversion(TConversion conversion) { fConvert = std::move(conversion); }
 
+    // The box's line for a run stopped with `left` route files not handled.
+    static QString StoppedWarning(int left);
+    // What a drag of files over the window during a run is told.
+    static QString RunGoingOnText();
+
 public slots:
+    // Starts a run, or stops the one going on.
     void btnOpenClick();
 
 protected:
@@ -60,8 +68,13 @@ private:
     class THost;
 
     void FormCreate();
-    void Run(const TFileChooser& chooseFiles);
-    void RunConversion(const QStringList& files);
+    // A run of dropped files converts into the folder current at the drop,
+    // `droppedInto`, and shows each status no longer than it takes.
+    void Run(const TFileChooser& chooseFiles, const std::optional<QString>& droppedInto = std::nullopt);
+    void RunConversion(const QStringList& files, const std::optional<QString>& droppedInto);
+    void StopRun();
+    // Tells why a drag of files is refused during a run.
+    void RefuseDuringRun(const QDropEvent& event);
     void ShowErrorBox(const QString& message);
     void ShowWarningBox(const QStringList& warnings);
 
@@ -74,6 +87,7 @@ private:
     QCheckBox* cbMakeGpx;
     QPushButton* btnOpen;
     TStatusLabel* lblStatus;
+    QProgressBar* pbProgress;
     TRouteFileDialog* OpenDialog;
 
     const QString fRoutesFolder;
@@ -82,9 +96,10 @@ private:
     TWarningBox fShowWarnings;
     TConversion fConvert;
     // A run handles events between its steps, so a click, a drop or a close
-    // can arrive while it works: the click and the drop are refused, the
-    // close waits.
+    // can arrive while it works: the click and Escape stop it, the drop is
+    // refused, the close stops it and then closes the window.
     bool fRunning = false;
+    bool fStopRequested = false;
     bool fCloseRequested = false;
 };
 

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <new>
@@ -161,6 +162,27 @@ struct TArchiveSource {
 // report memory that runs out.
 using TArchivesMade = std::map<TFileIdentity, TArchiveSource>;
 
+// Ends a run that its host stopped, from wherever the run is.
+struct TRunStopped {};
+
+// How often a route that loads asks whether to stop: often enough that a
+// route of millions of waypoints stops at once, seldom enough to cost nothing.
+constexpr int kPointsBetweenStopQuestions = 4096;
+
+// The route files the chosen paths stand for, counted by walking them once
+// without a word: what is passed over is told when the run reaches it.
+int CountRouteFiles(const TChosenFiles& files)
+{
+    class TSilentHost : public TRouteFileHost {
+        void Warn(const QString&) override {}
+        void PassedOver(const TPassedOver&) override {}
+    } silent;
+    TRouteFiles routeFiles(files, silent);
+    while (routeFiles.Next()) {
+    }
+    return routeFiles.Count();
+}
+
 // Loads one route and, when it has waypoints, writes its outputs into the
 // folder below the target; true when it was exported. Whatever it held in
 // that folder is let go on return, so that a folder made for nothing can go:
@@ -184,7 +206,12 @@ bool ConvertRoute(const TRouteFile& routeFile, TOutputFolders& outputFolders, TA
     // The archive is made as the route loads, and takes its name only
     // once the route proves worth converting.
     TRouteExport routeExport(aRoute, document, archive, host.KeepKml());
-    aRoute.setOnPointLoaded([&routeExport](const TGeoPoint& point) { routeExport.PointLoaded(point); });
+    int loaded = 0;
+    aRoute.setOnPointLoaded([&](const TGeoPoint& point) {
+        routeExport.PointLoaded(point);
+        if (++loaded % kPointsBetweenStopQuestions == 0 && host.StopAsked())
+            throw TRunStopped();
+    });
     const TRouteLoad load = LoadChosenRoute(aRoute, routeFile, host);
     if (aRoute.Count() == 0) {
         if (load == TRouteLoad::rlUnopened)
@@ -224,17 +251,39 @@ int ConvertRoutes(const TChosenFiles& files, TConversionHost& host)
 {
     // Later users of the shared record count on the decimal point a run leaves.
     SharedSettings().DecimalSeparator = u'.';
+    const int total = host.ShowsProgress() ? CountRouteFiles(files) : 0;
     int dn = 0;
+    int handled = 0;
+    bool stopped = false;
     TArchivesMade archivesMade;
     TOutputFolders outputFolders;
     TRouteFiles routeFiles(files, host);
-    while (const auto routeFile = routeFiles.Next()) {
-        if (ConvertRoute(*routeFile, outputFolders, archivesMade, host))
-            ++dn;
-        else
-            outputFolders.RemoveMade();
+    const auto showProgress = [&] {
+        if (host.ShowsProgress())
+            host.Progress(handled, std::max(total, handled));
+    };
+    showProgress();
+    try {
+        while (!(stopped = host.StopAsked())) {
+            const auto routeFile = routeFiles.Next();
+            if (!routeFile)
+                break;
+            if (ConvertRoute(*routeFile, outputFolders, archivesMade, host))
+                ++dn;
+            else
+                outputFolders.RemoveMade();
+            handled = routeFiles.Count();
+            showProgress();
+        }
+    } catch (const TRunStopped&) {
+        stopped = true;
+        outputFolders.RemoveMade();
     }
-    host.ShowStatus(QStringLiteral("Klaar. Routes [%1/%2] geëxporteerd.").arg(dn).arg(routeFiles.Count()));
+    // A library's files that changed since they were counted count as they are now.
+    const int all = stopped ? std::max(total, routeFiles.Count()) : routeFiles.Count();
+    if (stopped)
+        host.Stopped(std::max(total - handled, 0));
+    host.ShowStatus(QStringLiteral("Klaar. Routes [%1/%2] geëxporteerd.").arg(dn).arg(all));
     return dn;
 }
 

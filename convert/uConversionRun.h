@@ -23,6 +23,15 @@ public:
     // front end handle pending events.
     virtual void ShowStatus(const QString& text) = 0;
     virtual void Pause(int milliseconds) = 0;
+    // Handles pending events and tells whether the user asked the run to
+    // stop: asked before each route file and now and then while one loads.
+    virtual bool StopAsked() { return false; }
+    // Whether the run counts its route files before the first, to show how
+    // far it is in Progress: `done` of `total` route files handled.
+    virtual bool ShowsProgress() const { return false; }
+    virtual void Progress(int /*done*/, int /*total*/) {}
+    // The run stopped as asked, `left` route files not handled.
+    virtual void Stopped(int /*left*/) {}
 };
 
 // How loading a route file went.
@@ -43,7 +52,9 @@ TRouteLoad LoadChosenRoute(TRoute& route, const TRouteFile& file, TRouteFileHost
 // its .gpx when the host asks for one, and returns the number exported; the
 // closing status counts them against TRouteFiles::Count(). A route found
 // under a named folder goes to the same folder below the target, which is
-// made only when a route below it is exported. An error (Error) ends the
+// made only when a route below it is exported. A run the host stops ends
+// as it is asked, the route in hand leaving no file, with the closing status
+// counting what was exported of all there was. An error (Error) ends the
 // run at once; the status keeps its last text. Memory that runs out is such
 // an error too (TErrorKind::ekOutOfMemory, naming the file), and the file in
 // hand is left as it was; a .gpx that fails so leaves its archive, which is

@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -36,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTranslator>
 #include <QTreeView>
 #include <QUrl>
@@ -882,7 +884,8 @@ TEST(ErrorMessageTextTest, AddsAFullStopAfterACharacterThatSortsAfterIt)
         EXPECT_EQ(ErrorMessageText(message), shown) << message.toStdString();
 }
 
-TEST_F(MainFormTest, AClickDuringARunIsRefused)
+// The button stops a run, so a click during one starts nothing else.
+TEST_F(MainFormTest, AClickDuringARunStopsIt)
 {
     int chooserCalls = 0;
     fForm->SetFileChooser([&] {
@@ -891,10 +894,13 @@ TEST_F(MainFormTest, AClickDuringARunIsRefused)
         return QStringList{Route("Haven.rte"), Route("Biesbosch.rte")};
     });
     int runs = 0;
+    QStringList asked;
     fForm->SetConversion([&](const QStringList& files, TConversionHost& host) {
         ++runs;
+        EXPECT_FALSE(host.StopAsked()) << "a click in the file dialog is no stop";
         for (const QString& file : files) {
             Control<QPushButton>("btnOpen")->click();
+            asked << (host.StopAsked() ? QStringLiteral("stop") : QStringLiteral("go"));
             host.ShowStatus(QFileInfo(file).fileName());
         }
         return 0;
@@ -903,6 +909,7 @@ TEST_F(MainFormTest, AClickDuringARunIsRefused)
     fForm->btnOpenClick();
     EXPECT_EQ(chooserCalls, 1);
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(asked, QStringList({QStringLiteral("stop"), QStringLiteral("stop")}));
 
     // Once the run is over the button works again.
     fForm->btnOpenClick();
@@ -1004,18 +1011,22 @@ TEST_F(MainFormTest, DragsOfLocalFilesAreTakenAsACopyAnywhereOnTheWindowAndRunAs
     EXPECT_EQ(dialogs, 0);
 }
 
+// A drop during a run is refused, and the drag is told why.
 TEST_F(MainFormTest, NeitherAClickNorADropDuringARunStartsAnother)
 {
     const auto other = FileUrls({Route("Sluis.rte")});
     for (const TStart start : {TStart::stClick, TStart::stDrop}) {
         SCOPED_TRACE(start == TStart::stDrop ? "run of dropped files" : "run of chosen files");
         QStringList runs;
+        QString told;
         Qt::DropAction taken = Qt::CopyAction;
         fForm->SetConversion([&](const QStringList& files, TConversionHost& host) {
             runs << QFileInfo(files.front()).fileName();
             if (runs.size() == 1) {
-                Control<QPushButton>("btnOpen")->click();
+                QToolTip::hideText();
                 taken = DragOver(*other, "DirListBox").DragAndDrop();
+                told = QToolTip::text();
+                Control<QPushButton>("btnOpen")->click();
                 host.ShowStatus(QFileInfo(files.front()).fileName());
             }
             return 0;
@@ -1025,6 +1036,7 @@ TEST_F(MainFormTest, NeitherAClickNorADropDuringARunStartsAnother)
         QCoreApplication::processEvents();
 
         EXPECT_EQ(taken, Qt::IgnoreAction);
+        EXPECT_EQ(told, TMainForm::RunGoingOnText());
         EXPECT_EQ(runs, QStringList{QStringLiteral("Haven.rte")});
 
         // Once the run is over a drop works again.
@@ -1235,6 +1247,143 @@ TEST_F(MainFormTest, AFolderTypedInTheDialogOpensIt)
         shown = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
     });
     EXPECT_EQ(shown, QString());
+}
+
+// A run of the real conversion watched from within: it handles events as it
+// goes, so a timer of no delay looks at the window at every step.
+class MainFormWatchedRunTest : public MainFormRunTest {
+protected:
+    void SetUp() override
+    {
+        MainFormRunTest::SetUp();
+        ASSERT_TRUE(QDir(fRoutes.path()).mkdir(QStringLiteral("bieb")));
+    }
+
+    // Acts once, as soon as the status line shows `status`; records what
+    // the progress bar shows at every look.
+    void When(const QString& status, const std::function<void()>& act)
+    {
+        fBar.clear();
+        fWatch = std::make_unique<QTimer>();
+        fWatch->setInterval(0);
+        auto acted = std::make_shared<bool>(false);
+        QObject::connect(fWatch.get(), &QTimer::timeout, [this, status, act, acted] {
+            const auto* bar = Control<QProgressBar>("pbProgress");
+            if (bar->isVisible())
+                fBar << QPoint(bar->value(), bar->maximum());
+            if (!*acted && Status() == status) {
+                *acted = true;
+                act();
+            }
+        });
+        fWatch->start();
+    }
+
+    // The files below the target, relative to it, with their contents.
+    QMap<QString, QByteArray> Written() const
+    {
+        QMap<QString, QByteArray> written;
+        for (QDirIterator files(fTarget.path(), QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {
+            const QString path = files.next();
+            written.insert(QDir(fTarget.path()).relativeFilePath(path), ReadFile(path));
+        }
+        return written;
+    }
+
+    std::unique_ptr<QTimer> fWatch;
+    QList<QPoint> fBar; // value and maximum
+};
+
+// A run stops at the button, at Escape and when the window is closed: the
+// route in hand leaves no file and the archive it would replace stays, the
+// archives made before stay, and the box tells how many files were not reached.
+TEST_F(MainFormWatchedRunTest, AStoppedRunLeavesNoFileOfTheRouteInHand)
+{
+    WriteRoute("bieb/A.rte", 3);
+    WriteRoute("bieb/B.rte", 3);
+    WriteRoute("bieb/C Groot.rte", 20000);
+    WriteRoute("bieb/D.rte", 3);
+    const struct {
+        const char* how;
+        std::function<void()> stop;
+        bool closes;
+    } ways[] = {
+        {"the button", [this] { Control<QPushButton>("btnOpen")->click(); }, false},
+        {"Escape", [this] { QTest::keyClick(Control<QWidget>("DirListBox"), Qt::Key_Escape); }, false},
+        {"closing the window", [this] { fForm->close(); }, true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        fWarningBoxes.clear();
+        for (const QString& written : Written().keys())
+            ASSERT_TRUE(QFile::remove(fTarget.filePath(written)));
+        WriteFile(fTarget.filePath(QStringLiteral("C Groot.kmz")), "an earlier archive");
+        Target(fTarget.path());
+        fForm->show();
+        QApplication::setActiveWindow(fForm.get());
+        When(QStringLiteral("Route laden: C Groot.rte"), way.stop);
+
+        StartRun(TStart::stDrop, {Route("bieb")});
+
+        EXPECT_EQ(Status(), QStringLiteral("Klaar. Routes [2/4] geëxporteerd."));
+        EXPECT_EQ(fWarningBoxes, QList<QStringList>{{TMainForm::StoppedWarning(2)}});
+        const QMap<QString, QByteArray> written = Written();
+        EXPECT_EQ(written.keys(), (QStringList{QStringLiteral("A.kmz"), QStringLiteral("B.kmz"),
+                                               QStringLiteral("C Groot.kmz")}));
+        EXPECT_EQ(written.value(QStringLiteral("C Groot.kmz")), QByteArray("an earlier archive"));
+        EXPECT_EQ(fForm->isVisible(), !way.closes);
+        EXPECT_EQ(Control<QPushButton>("btnOpen")->text(), QStringLiteral("Selecteer routes om te converteren"));
+    }
+    EXPECT_TRUE(fMessages.isEmpty());
+}
+
+// The bar counts the route files handled out of all there are from the
+// first route on, while the button offers to stop.
+TEST_F(MainFormWatchedRunTest, ARunShowsHowFarItIsOutOfAllItsFiles)
+{
+    WriteRoute("bieb/A.rte", 3);
+    WriteRoute("bieb/B.rte", 3);
+    WriteRoute("bieb/Leeg.rte", 0);
+    WriteRoute("bieb/Z.rte", 2);
+    WriteFile(Route("bieb/notities.txt"), "geen route");
+    Target(fTarget.path());
+    fForm->show();
+    QString button;
+    When(QStringLiteral("Route laden: B.rte"), [this, &button] { button = Control<QPushButton>("btnOpen")->text(); });
+
+    StartRun(TStart::stDrop, {Route("bieb")});
+
+    EXPECT_EQ(Status(), QStringLiteral("Klaar. Routes [3/4] geëxporteerd."));
+    EXPECT_EQ(button, QStringLiteral("Stoppen"));
+    ASSERT_FALSE(fBar.isEmpty());
+    for (qsizetype i = 0; i < fBar.size(); ++i) {
+        EXPECT_EQ(fBar.at(i).y(), 4) << i;
+        if (i > 0) {
+            EXPECT_GE(fBar.at(i).x(), fBar.at(i - 1).x()) << i;
+        }
+    }
+    EXPECT_EQ(fBar.back().x(), 4);
+    EXPECT_FALSE(Control<QProgressBar>("pbProgress")->isVisible());
+}
+
+// A drop converts into the folder the list showed when it was dropped, for
+// the whole run, whatever is chosen in the list meanwhile.
+TEST_F(MainFormWatchedRunTest, ADroppedLibraryGoesWholeIntoTheFolderOfTheDrop)
+{
+    WriteRoute("bieb/A.rte", 3);
+    WriteRoute("bieb/B.rte", 3);
+    WriteRoute("bieb/C.rte", 3);
+    const QString other = fHome.filePath(QStringLiteral("elders"));
+    ASSERT_TRUE(QDir().mkdir(other));
+    Target(fTarget.path());
+    When(QStringLiteral("Route laden: B.rte"), [this, &other] { Target(other); });
+
+    StartRun(TStart::stDrop, {Route("bieb")});
+
+    EXPECT_EQ(Status(), QStringLiteral("Klaar. Routes [3/3] geëxporteerd."));
+    EXPECT_EQ(Written().keys(),
+              (QStringList{QStringLiteral("A.kmz"), QStringLiteral("B.kmz"), QStringLiteral("C.kmz")}));
+    EXPECT_EQ(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 } // namespace
