@@ -6,6 +6,7 @@
 #include "app/TStatusLabel.h"
 #include "platform/TaskbarProgress.h"
 #include "util/uFileUtils.h"
+#include "util/uVisibleText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLocale>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -344,6 +346,12 @@ void TMainForm::RunConversion(const QStringList& files, const std::optional<QStr
 {
     if (files.isEmpty())
         return;
+    // A folder gone since it was chosen (a stick pulled out) is told before any route is read.
+    const QString target = droppedInto.value_or(DirListBox->Directory());
+    if (!QFileInfo(target).isDir()) {
+        fShowError(TargetGoneText(QDir::toNativeSeparators(target)));
+        return;
+    }
     THost host(*this, droppedInto);
     fStopRequested = false;
     btnOpen->setText(StopText());
@@ -362,6 +370,11 @@ void TMainForm::RunConversion(const QStringList& files, const std::optional<QStr
     }
     if (!host.Warnings.isEmpty())
         fShowWarnings(host.Warnings);
+}
+
+QString TMainForm::TargetGoneText(const QString& folder)
+{
+    return QStringLiteral("De doelmap \"%1\" bestaat niet (meer).").arg(VisibleText(folder));
 }
 
 QString TMainForm::StoppedWarning(int left)

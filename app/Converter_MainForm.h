@@ -51,6 +51,8 @@ public:
 
     // The box's line for a run stopped with `left` route files not handled.
     static QString StoppedWarning(int left);
+    // What a run is told whose target folder is not there.
+    static QString TargetGoneText(const QString& folder);
     // What a drag of files over the window during a run is told.
     static QString RunGoingOnText();
 

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -36,6 +37,7 @@ TDirListBox::TDirListBox(QWidget* parent)
     setIndentation(12);
     connect(this, &QTreeWidget::itemDoubleClicked, this,
             [this](const QTreeWidgetItem* item) { OpenItem(item); });
+    connect(&fWatcher, &QFileSystemWatcher::directoryChanged, this, &TDirListBox::Refresh);
     Fill();
 }
 
@@ -75,9 +77,28 @@ void TDirListBox::OpenItem(const QTreeWidgetItem* item)
     SetDirectory(item->data(0, PathRole).toString());
 }
 
+void TDirListBox::Refresh()
+{
+    const QString on = currentItem() ? currentItem()->data(0, PathRole).toString() : QString();
+    Fill();
+    for (QTreeWidgetItemIterator item(this); *item; ++item) {
+        if ((*item)->data(0, PathRole).toString() == on) {
+            setCurrentItem(*item);
+            break;
+        }
+    }
+}
+
 void TDirListBox::Fill()
 {
     clear();
+    if (const QStringList watched = fWatcher.directories(); watched != QStringList{fDirectory}) {
+        if (!watched.isEmpty())
+            fWatcher.removePaths(watched);
+        // A folder that is gone has nothing to watch, and the watcher would say so on stderr.
+        if (QFileInfo(fDirectory).isDir())
+            fWatcher.addPath(fDirectory);
+    }
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const SplitPath split(fDirectory);
     auto* parent = new QTreeWidgetItem(this, QStringList{QDir::toNativeSeparators(split.root)});

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QPointer>
 #include <QString>
@@ -11,7 +12,8 @@ class QFontMetrics;
 // The folders of one drive: the chain from the root down to the current
 // folder, then the current folder's sub-folders. Double-click or Enter on an
 // entry makes it the current folder. Hidden sub-folders are left out, as a
-// file manager does by default.
+// file manager does by default. A folder made or removed in the current
+// folder, by this program or another, shows at once.
 class TDirListBox : public QTreeWidget {
     Q_OBJECT
 
@@ -37,10 +39,13 @@ protected:
 private:
     void OpenItem(const QTreeWidgetItem* item);
     void Fill();
+    // Reads the list anew, keeping the entry the user was on.
+    void Refresh();
     void UpdateDirLabel();
 
     QString fDirectory;
     QPointer<QLabel> fDirLabel;
+    QFileSystemWatcher fWatcher;
 };
 
 // The path, with "..." in place of as many leading folders as needed to fit

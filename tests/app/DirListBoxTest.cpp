@@ -134,11 +134,28 @@ TEST_F(DirListBoxTest, AFolderGoneSinceListingIsDroppedFromTheList)
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(QDir(Path("a/b/Mid")).removeRecursively());
 
-    DoubleClick(fList, item);
+    // At once, before the list hears of the removal.
+    emit fList.itemDoubleClicked(item, 0);
 
     EXPECT_EQ(fList.Directory(), Path("a/b"));
     EXPECT_EQ(Item("Mid"), nullptr);
     EXPECT_NE(Item("Zeta"), nullptr);
+}
+
+// A folder made or removed by another program (a file manager) shows
+// without a restart; the entry the user was on stays the current one.
+TEST_F(DirListBoxTest, AFolderMadeOrRemovedElsewhereShowsAtOnce)
+{
+    fList.SetDirectory(Path("a/b"));
+    fList.setCurrentItem(Item("Zeta"));
+
+    ASSERT_TRUE(QDir(Path("a/b")).mkdir(QStringLiteral("Nieuw")));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Item("Nieuw") != nullptr; }));
+    ASSERT_TRUE(QDir(Path("a/b/alpha")).removeRecursively());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Item("alpha") == nullptr; }));
+
+    EXPECT_EQ(fList.currentItem()->text(0), QStringLiteral("Zeta"));
+    EXPECT_EQ(fList.Directory(), Path("a/b"));
 }
 
 TEST_F(DirListBoxTest, TheLabelShowsALongPathShortenedAndTheListKeepsItWhole)

@@ -679,22 +679,25 @@ TEST_F(MainFormRunTest, TheGpxBoxTickedWritesAGpxBesideEachArchive)
               QString());
 }
 
-TEST_F(MainFormRunTest, AFolderThatCannotBeWrittenEndsTheRunInTheMessageBox)
+// A target folder gone since it was chosen is told before any route is
+// read, for a run of chosen files and of dropped ones alike.
+TEST_F(MainFormRunTest, ATargetFolderThatIsGoneIsToldBeforeTheFirstRoute)
 {
     const QString gone = fTarget.filePath(QStringLiteral("gone"));
-    ASSERT_TRUE(QDir().mkpath(gone));
-    Target(gone);
-    ASSERT_TRUE(QDir(gone).removeRecursively());
-    Choose({WriteRoute("Haven.rte", 3), WriteRoute("Sluis.rte", 2)});
+    for (const TStart start : {TStart::stClick, TStart::stDrop}) {
+        SCOPED_TRACE(start == TStart::stDrop ? "dropped files" : "chosen files");
+        fMessages.clear();
+        ASSERT_TRUE(QDir().mkpath(gone));
+        Target(gone);
+        ASSERT_TRUE(QDir(gone).removeRecursively());
+        Control<QLabel>("lblStatus")->clear();
 
-    fForm->btnOpenClick();
+        StartRun(start, {WriteRoute("Haven.rte", 3), WriteRoute("Sluis.rte", 2)});
 
-    // The target is held from the first route on: it is named before anything is read.
-    EXPECT_EQ(Status(), QString());
-    ASSERT_EQ(fMessages.size(), 1);
-    EXPECT_TRUE(fMessages.at(0).startsWith(QStringLiteral("Cannot create files in folder \"%1\". ").arg(gone)))
-        << fMessages.at(0).toStdString();
-    EXPECT_TRUE(fMessages.at(0).endsWith(u'.'));
+        EXPECT_EQ(Status(), QString());
+        EXPECT_EQ(fMessages, QStringList{TMainForm::TargetGoneText(QDir::toNativeSeparators(gone))});
+        EXPECT_TRUE(fWarningBoxes.isEmpty());
+    }
 }
 
 TEST_F(MainFormTest, TheRunSeesTheControlsAsTheyAreAtEachStep)
