@@ -9,16 +9,18 @@
 #include "util/uVisibleText.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QLocale>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -108,8 +110,11 @@ public:
         QCoreApplication::processEvents();
     }
     // Every file that did not become an archive whole, in run order.
-    void Warn(const QString& text) override { Warnings << text; }
-    void PassedOver(const TPassedOver& passedOver) override { Warnings << PassedOverWarning(passedOver); }
+    void Warn(const QString& text) override { Warnings << BelowChosenFolders(text); }
+    void PassedOver(const TPassedOver& passedOver) override
+    {
+        Warnings << BelowChosenFolders(PassedOverWarning(passedOver));
+    }
     // The button's run lets each status be read; a library dropped goes as fast as it can.
     void Pause(int milliseconds) override
     {
@@ -124,15 +129,36 @@ public:
     bool ShowsProgress() const override { return true; }
     void Progress(int done, int total) override
     {
+        Files = total;
         fForm.pbProgress->setRange(0, total);
         fForm.pbProgress->setValue(done);
         fTaskbar.Show(done, total);
     }
-    void Stopped(int left) override { Warnings << StoppedWarning(left); }
+    void Stopped(int left) override { Stop = StoppedWarning(left); }
 
-    QStringList Warnings;
+    // Paths below a chosen folder, as a library dropped, are shown relative
+    // to it, so that the box stays narrow; named files keep their whole path.
+    void ChooseFolders(const QStringList& files)
+    {
+        for (const QString& file : files) {
+            if (QFileInfo(file).isDir())
+                fFolders << u'"' + VisibleText(QDir::toNativeSeparators(QDir::cleanPath(file))) + QDir::separator();
+        }
+    }
+
+    QStringList Warnings; // one for each file that did not become an archive whole
+    QString Stop;         // how many files a stop left
+    int Files = 0;        // of the run, as far as it knows
 
 private:
+    QString BelowChosenFolders(QString text) const
+    {
+        for (const QString& folder : fFolders)
+            text.replace(folder, QStringLiteral("\""));
+        return text;
+    }
+
+    QStringList fFolders; // each as a quoted path starts
     const TMainForm& fForm;
     const std::optional<QString> fDroppedInto;
     TTaskbarProgress fTaskbar;
@@ -154,7 +180,7 @@ TMainForm::TMainForm(const QString& routesFolder, QWidget* parent)
       fRoutesFolder(routesFolder),
       fChooseFiles([this] { return OpenDialog->Choose(); }),
       fShowError([this](const QString& message) { ShowErrorBox(message); }),
-      fShowWarnings([this](const QStringList& warnings) { ShowWarningBox(warnings); }),
+      fShowWarnings([this](const QString& heading, const QStringList& warnings) { ShowWarningBox(heading, warnings); }),
       fConvert([](const QStringList& files, TConversionHost& host) { return ConvertRoutes(ChosenFiles(files), host); })
 {
     setWindowTitle(Title());
@@ -197,7 +223,7 @@ TMainForm::TMainForm(const QString& routesFolder, QWidget* parent)
     cbDeleteTempFiles->setChecked(true);
 
     cbMakeGpx->setObjectName(QStringLiteral("cbMakeGpx"));
-    cbMakeGpx->setText(QStringLiteral("Maak ook een GPX bestand van elke route"));
+    cbMakeGpx->setText(QStringLiteral("Maak ook een GPX-bestand van elke route"));
 
     btnOpen->setObjectName(QStringLiteral("btnOpen"));
     btnOpen->setText(OpenText());
@@ -353,6 +379,7 @@ void TMainForm::RunConversion(const QStringList& files, const std::optional<QStr
         return;
     }
     THost host(*this, droppedInto);
+    host.ChooseFolders(files);
     fStopRequested = false;
     btnOpen->setText(StopText());
     pbProgress->show();
@@ -368,8 +395,11 @@ void TMainForm::RunConversion(const QStringList& files, const std::optional<QStr
             fShowError(ErrorMessageText(CurrentErrorText()));
         }
     }
-    if (!host.Warnings.isEmpty())
-        fShowWarnings(host.Warnings);
+    if (host.Warnings.isEmpty() && host.Stop.isEmpty())
+        return;
+    const int listed = int(host.Warnings.size());
+    fShowWarnings(WarningsHeading(listed, std::max(listed, host.Files)),
+                  host.Stop.isEmpty() ? host.Warnings : host.Warnings + QStringList{host.Stop});
 }
 
 QString TMainForm::TargetGoneText(const QString& folder)
@@ -393,7 +423,7 @@ void TMainForm::ShowErrorBox(const QString& message)
 
 // A warning box whose list scrolls: a library can leave more files out
 // than a screen holds lines.
-void TMainForm::ShowWarningBox(const QStringList& warnings)
+void TMainForm::ShowWarningBox(const QString& headingText, const QStringList& warnings)
 {
     QDialog box(this);
     box.setObjectName(QStringLiteral("WarningBox"));
@@ -401,12 +431,18 @@ void TMainForm::ShowWarningBox(const QStringList& warnings)
     auto* icon = new QLabel(&box);
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, &box).pixmap(iconSize));
-    auto* heading = new QLabel(WarningsHeading(), &box);
+    auto* heading = new QLabel(headingText, &box);
     auto* list = new QPlainTextEdit(WarningsList(warnings), &box);
     list->setObjectName(QStringLiteral("WarningList"));
     list->setReadOnly(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
     connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    // The box is the only record of the run: its list goes along as text.
+    QPushButton* copy = buttons->addButton(QStringLiteral("Kopiëren"), QDialogButtonBox::ActionRole);
+    copy->setObjectName(QStringLiteral("CopyList"));
+    connect(copy, &QPushButton::clicked, &box, [headingText, warnings] {
+        QGuiApplication::clipboard()->setText(headingText + u'\n' + warnings.join(u'\n') + u'\n');
+    });
 
     auto* top = new QHBoxLayout;
     top->addWidget(icon, 0, Qt::AlignTop);
@@ -429,9 +465,12 @@ void TMainForm::ShowWarningBox(const QStringList& warnings)
     box.exec();
 }
 
-QString TMainForm::WarningsHeading()
+QString TMainForm::WarningsHeading(int listed, int files)
 {
-    return QStringLiteral("De conversie gaf deze waarschuwingen:");
+    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    return QStringLiteral("%1 van %2 %3 niet (helemaal) omgezet:")
+        .arg(dutch.toString(listed), dutch.toString(files),
+             listed == 1 ? QStringLiteral("bestanden is") : QStringLiteral("bestanden zijn"));
 }
 
 QString TMainForm::WarningsList(const QStringList& warnings)

@@ -27,7 +27,7 @@ class TMainForm : public QWidget {
 public:
     using TFileChooser = std::function<QStringList()>;
     using TMessageBox = std::function<void(const QString&)>;
-    using TWarningBox = std::function<void(const QStringList&)>;
+    using TWarningBox = std::function<void(const QString& heading, const QStringList& warnings)>;
     using TConversion = std::function<int(const QStringList&, TConversionHost&)>;
 
     // The file dialog opens in routesFolder; empty leaves the platform's default.
@@ -35,8 +35,9 @@ public:
 
     // Window caption and title of the program's message boxes.
     static QString Title();
-    // The warning box's heading, and its list of a run's warnings.
-    static QString WarningsHeading();
+    // The warning box's heading: how many files it lists, of how many the
+    // run had; and its list of a run's warnings.
+    static QString WarningsHeading(int listed, int files);
     static QString WarningsList(const QStringList& warnings);
 
     // Chooses the files of a run, an empty list when the user cancels; the
@@ -44,7 +45,8 @@ public:
     void SetFileChooser(TFileChooser chooser) { fChooseFiles = std::move(chooser); }
     // Shows an error's text; a stop message box by default.
     void SetMessageBox(TMessageBox messageBox) { fShowError = std::move(messageBox); }
-    // Lists a run's warnings, one text each; a warning message box by default.
+    // Lists a run's warnings under their heading, one text each; a warning
+    // box by default.
     void SetWarningBox(TWarningBox warningBox) { fShowWarnings = std::move(warningBox); }
     // The conversion a run performs; ConvertRoutes by default.
     void SetConversion(TConversion conversion) { fConvert = std::move(conversion); }
@@ -78,7 +80,7 @@ private:
     // Tells why a drag of files is refused during a run.
     void RefuseDuringRun(const QDropEvent& event);
     void ShowErrorBox(const QString& message);
-    void ShowWarningBox(const QStringList& warnings);
+    void ShowWarningBox(const QString& heading, const QStringList& warnings);
 
     QLabel* lblTop;
     QFrame* pnlMain;

@@ -80,8 +80,14 @@ QString PassOverText(const TPassedOver& passedOver)
         return QStringLiteral("its extension is not .rte");
     case TPassOver::poNotAFile:
         return QStringLiteral("it is not a regular file");
+    case TPassOver::poTrack:
+        return QStringLiteral("it is a track; only routes (.rte) are converted");
     case TPassOver::poNoRoute:
         return QStringLiteral("it is no route file");
+    case TPassOver::poLayerFile:
+        return QStringLiteral("it holds marks, not a route");
+    case TPassOver::poEmptyFile:
+        return QStringLiteral("it is empty (0 bytes)");
     case TPassOver::poInvalidName:
         return QStringLiteral("its name is not valid in this locale; rename it");
     case TPassOver::poUnreadableFolder:

@@ -109,6 +109,18 @@ bool OpenFound(TReadOnlyFile& file, const TRouteFile& routeFile, TRouteFileHost&
     return false;
 }
 
+// Why an opened file is no route file, as far as a sailor can act on it:
+// it is empty, or it holds the marks of a layer.
+TPassOver NoRouteReason(TReadOnlyFile& file)
+{
+    if (!file.isOpen())
+        return TPassOver::poNoRoute;
+    if (file.size() == 0)
+        return TPassOver::poEmptyFile;
+    const QByteArray head = file.seek(0) ? file.read(cLongestFileHead) : QByteArray();
+    return IsLayerHead(ParseFileHead(head)) ? TPassOver::poLayerFile : TPassOver::poNoRoute;
+}
+
 bool Load(TRoute& route, TReadOnlyFile& file)
 {
     try {
@@ -141,7 +153,7 @@ TRouteLoad LoadChosenRoute(TRoute& route, const TRouteFile& file, TRouteFileHost
         return TRouteLoad::rlUnopened;
     const bool loaded = (file.folder || opened.Open(file.path)) && Load(route, opened);
     if (!loaded)
-        host.PassedOver({file.path, TPassOver::poNoRoute, {}});
+        host.PassedOver({file.path, NoRouteReason(opened), {}});
     if (const auto& damage = route.LoadDamage())
         host.Warn(DamageWarning(file.path, route.Count(), damage->ClaimedCount));
     return loaded ? TRouteLoad::rlLoaded : TRouteLoad::rlNoRoute;
@@ -299,8 +311,33 @@ QString GpxLeftOutWarning(const QString& path, int leftOut)
 {
     const QString route = QStringLiteral("Route \"%1\": ").arg(VisibleText(path));
     if (leftOut == 1)
-        return route + QStringLiteral("1 waypoint zonder geldige positie is niet in het GPX bestand opgenomen.");
-    return route + QStringLiteral("%1 waypoints zonder geldige positie zijn niet in het GPX bestand opgenomen.").arg(leftOut);
+        return route + QStringLiteral("1 waypoint zonder geldige positie is niet in het GPX-bestand opgenomen.");
+    return route + QStringLiteral("%1 waypoints zonder geldige positie zijn niet in het GPX-bestand opgenomen.").arg(leftOut);
+}
+
+QString DutchSystemReason(const QString& reason)
+{
+    // The reasons a user meets, as Linux and an English Windows word them; a
+    // Dutch Windows words them in Dutch already, and any other stays as the
+    // system gave it.
+    static const std::map<QString, QString> kDutch = {
+        {QStringLiteral("Permission denied"), QStringLiteral("geen toegang")},
+        {QStringLiteral("Access is denied."), QStringLiteral("geen toegang")},
+        {QStringLiteral("No such file or directory"), QStringLiteral("bestaat niet")},
+        {QStringLiteral("The system cannot find the file specified."), QStringLiteral("bestaat niet")},
+        {QStringLiteral("The system cannot find the path specified."), QStringLiteral("bestaat niet")},
+        {QStringLiteral("No space left on device"), QStringLiteral("schijf vol")},
+        {QStringLiteral("There is not enough space on the disk."), QStringLiteral("schijf vol")},
+        {QStringLiteral("Read-only file system"), QStringLiteral("alleen-lezen")},
+        {QStringLiteral("The media is write protected."), QStringLiteral("alleen-lezen")},
+        {QStringLiteral("File name too long"), QStringLiteral("naam te lang")},
+        {QStringLiteral("The filename or extension is too long."), QStringLiteral("naam te lang")},
+        {QStringLiteral("Input/output error"), QStringLiteral("invoer-/uitvoerfout")},
+        {QStringLiteral("The request could not be performed because of an I/O device error."),
+         QStringLiteral("invoer-/uitvoerfout")},
+    };
+    const auto found = kDutch.find(reason);
+    return found == kDutch.end() ? reason : found->second;
 }
 
 QString PassedOverWarning(const TPassedOver& passedOver)
@@ -310,17 +347,25 @@ QString PassedOverWarning(const TPassedOver& passedOver)
     case TPassOver::poMissing:
         return QStringLiteral("Bestand \"%1\" bestaat niet.").arg(path);
     case TPassOver::poOtherExtension:
-        return QStringLiteral("Bestand \"%1\" is geen .rte bestand en is overgeslagen.").arg(path);
+        return QStringLiteral("Bestand \"%1\" is geen .rte-bestand en is overgeslagen.").arg(path);
+    case TPassOver::poTrack:
+        return QStringLiteral("Bestand \"%1\" is een track; alleen routes (.rte) worden omgezet.").arg(path);
     case TPassOver::poNotAFile:
         return QStringLiteral("\"%1\" is geen gewoon bestand en is overgeslagen.").arg(path);
     case TPassOver::poNoRoute:
         return QStringLiteral("Bestand \"%1\" is geen routebestand en is overgeslagen.").arg(path);
+    case TPassOver::poLayerFile:
+        return QStringLiteral("Bestand \"%1\" bevat markeringen, geen route, en is overgeslagen.").arg(path);
+    case TPassOver::poEmptyFile:
+        return QStringLiteral("Bestand \"%1\" is leeg (0 bytes) en is overgeslagen.").arg(path);
     case TPassOver::poInvalidName:
-        return QStringLiteral("De naam \"%1\" is op dit systeem niet geldig; geef het een andere naam.").arg(path);
+        return QStringLiteral("De naam \"%1\" is op dit systeem niet geldig; geef het bestand een andere naam.").arg(path);
     case TPassOver::poUnreadableFolder:
-        return QStringLiteral("Map \"%1\" kan niet gelezen worden (%2).").arg(path, VisibleText(passedOver.systemReason));
+        return QStringLiteral("Map \"%1\" kan niet gelezen worden (%2).")
+            .arg(path, VisibleText(DutchSystemReason(passedOver.systemReason)));
     case TPassOver::poUnreadableFile:
-        return QStringLiteral("Bestand \"%1\" kan niet gelezen worden (%2).").arg(path, VisibleText(passedOver.systemReason));
+        return QStringLiteral("Bestand \"%1\" kan niet gelezen worden (%2).")
+            .arg(path, VisibleText(DutchSystemReason(passedOver.systemReason)));
     case TPassOver::poEmptyFolder:
         return QStringLiteral("Map \"%1\" bevat geen routebestanden.").arg(path);
     case TPassOver::poEmptyRoute:
@@ -331,7 +376,7 @@ QString PassedOverWarning(const TPassedOver& passedOver)
 
 QString ReplacedArchiveWarning(const QString& archive, const QString& earlier, const QString& later)
 {
-    return QStringLiteral("Archief \"%1\" van \"%2\" wordt vervangen door dat van \"%3\".")
+    return QStringLiteral("KMZ-bestand \"%1\" van \"%2\" is vervangen door de route uit \"%3\".")
         .arg(VisibleText(archive), VisibleText(earlier), VisibleText(later));
 }
 

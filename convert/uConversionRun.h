@@ -72,6 +72,11 @@ QString DamageWarning(const QString& path, qsizetype kept, qint64 claimed);
 // file's GPX document.
 QString GpxLeftOutWarning(const QString& path, int leftOut);
 
+// A system's reason in Dutch, for a Dutch line: those a user meets (no
+// access, not found, disk full, read-only, name too long, an I/O error);
+// any other as it is.
+QString DutchSystemReason(const QString& reason);
+
 // What was passed over, and why, as a window lists it.
 QString PassedOverWarning(const TPassedOver& passedOver);
 

@@ -10,17 +10,20 @@
 
 namespace {
 
-// The route file's extension is compared in ASCII upper case: other letters
-// never appear in ".rte", and a locale's case rules must not decide it.
-bool HasRouteExtension(const QString& path)
+// Extensions are compared in ASCII upper case: other letters never appear
+// in ".rte" or ".trk", and a locale's case rules must not decide it.
+QString UpperExtension(const QString& path)
 {
     QString upper = ExtractFileExt(path);
     for (QChar& c : upper) {
         if (c >= u'a' && c <= u'z')
             c = QChar(c.unicode() - (u'a' - u'A'));
     }
-    return upper == u".RTE";
+    return upper;
 }
+
+bool HasRouteExtension(const QString& path) { return UpperExtension(path) == u".RTE"; }
+bool HasTrackExtension(const QString& path) { return UpperExtension(path) == u".TRK"; }
 
 // UTF-16 units compare as code points once the surrogates, which stand for
 // code points above all others, are moved above the units that follow them.
@@ -109,7 +112,7 @@ std::optional<TRouteFile> TRouteFiles::TakeNamed(const TChosenFile& file)
     else if (entry.kind == TEntryKind::etOther)
         PassOver(file.path, TPassOver::poNotAFile);
     else if (!HasRouteExtension(file.path))
-        PassOver(file.path, TPassOver::poOtherExtension);
+        PassOver(file.path, HasTrackExtension(file.path) ? TPassOver::poTrack : TPassOver::poOtherExtension);
     else if (const QString listed = ListedName(file.path); !listed.isEmpty())
         return TRouteFile{file.path, QString(), nullptr, listed, false};
     else

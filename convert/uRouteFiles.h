@@ -16,8 +16,11 @@
 enum class TPassOver {
     poMissing,          // it does not exist (a link to nothing found in a folder too)
     poOtherExtension,   // a named file whose extension is not ".rte"
+    poTrack,            // a named file whose extension is ".trk": a track, not a route
     poNotAFile,         // it is a device, a pipe or another kind of entry, not a regular file
     poNoRoute,          // it is no route file of a known version
+    poLayerFile,        // it is a layer file: marks, not a route
+    poEmptyFile,        // it holds no byte at all
     poInvalidName,      // its name is no text in the system's encoding
     poUnreadableFolder, // a folder that cannot be listed
     poUnreadableFile,   // a file the system will not open, or not tell of when named

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -146,7 +148,10 @@ protected:
         ASSERT_TRUE(fRoutes.isValid());
         fForm = NewForm(fRoutes.path());
         fForm->SetMessageBox([this](const QString& text) { fMessages << text; });
-        fForm->SetWarningBox([this](const QStringList& warnings) { fWarningBoxes << warnings; });
+        fForm->SetWarningBox([this](const QString& heading, const QStringList& warnings) {
+            fHeadings << heading;
+            fWarningBoxes << warnings;
+        });
     }
 
     std::unique_ptr<TMainForm> NewForm(const QString& routesFolder) const
@@ -244,6 +249,7 @@ protected:
     std::unique_ptr<TMainForm> fForm;
     QStringList fMessages;
     QList<QStringList> fWarningBoxes;
+    QStringList fHeadings;
 };
 
 QString PassedOver(const QString& path, TPassOver reason)
@@ -271,7 +277,7 @@ TEST_F(MainFormTest, ControlsCarryTheirTextsAndHints)
              Case{"DirListBox", "TDirListBox", nullptr, u"Selecteer de doelmap"},
              Case{"cbDeleteTempFiles", "QCheckBox", u"Verwijder tijdelijke KML bestanden",
                   u"KML bestanden zijn ook te gebruiken in de Nautiva app voor Windows"},
-             Case{"cbMakeGpx", "QCheckBox", u"Maak ook een GPX bestand van elke route", u""},
+             Case{"cbMakeGpx", "QCheckBox", u"Maak ook een GPX-bestand van elke route", u""},
              Case{"btnOpen", "QPushButton", u"Selecteer routes om te converteren", u""},
              Case{"lblStatus", "TStatusLabel", u"", u""},
          }) {
@@ -792,7 +798,7 @@ TEST_F(MainFormRunTest, ARunWithDamagedRoutesListsThemInOneWarningBoxAfterItsClo
     WriteFile(caption, empty.left(empty.size() - 2)); // cut inside the waypoint count
     QList<QStringList> boxes;
     QString statusWhenShown;
-    fForm->SetWarningBox([&](const QStringList& warnings) {
+    fForm->SetWarningBox([&](const QString&, const QStringList& warnings) {
         boxes << warnings;
         statusWhenShown = Status();
     });
@@ -835,6 +841,7 @@ TEST_F(MainFormTest, TheWarningBoxListsTheWarningsInDutch)
     QString list;
     bool iconShown = false;
     bool fitsOnScreen = false;
+    QString copied;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
@@ -847,16 +854,21 @@ TEST_F(MainFormTest, TheWarningBoxListsTheWarningsInDutch)
         }
         list = box->findChild<QPlainTextEdit*>(QStringLiteral("WarningList"))->toPlainText();
         fitsOnScreen = box->screen()->availableGeometry().contains(box->frameGeometry());
+        QGuiApplication::clipboard()->clear();
+        box->findChild<QPushButton*>(QStringLiteral("CopyList"))->click();
+        copied = QGuiApplication::clipboard()->text();
         box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
 
     form->btnOpenClick();
 
     EXPECT_EQ(title, QStringLiteral("Nautiva Route Conversie"));
-    EXPECT_EQ(heading, QStringLiteral("De conversie gaf deze waarschuwingen:"));
+    EXPECT_EQ(heading, QStringLiteral("202 van 202 bestanden zijn niet (helemaal) omgezet:"));
     EXPECT_TRUE(iconShown);
     EXPECT_EQ(list, warnings.join(QStringLiteral("\n\n")));
     EXPECT_TRUE(fitsOnScreen);
+    // The box is the only record of the run, so its list can be copied as text.
+    EXPECT_EQ(copied, heading + u'\n' + warnings.join(u'\n') + u'\n');
 }
 
 TEST_F(MainFormTest, TheStatusLabelShowsACaptionAsItIsNeverAsMarkup)
@@ -1085,7 +1097,7 @@ TEST_F(MainFormRunTest, DroppedFilesAreConvertedIntoTheFolderListsFolderWithTheC
     WriteFile(noRoute, "geen route");
     const QStringList dropped{WriteRoute("Haven.rte", 3), notes, folder, WriteRoute("Leeg.rte", 0), noRoute};
     QList<QStringList> warnings;
-    fForm->SetWarningBox([&warnings](const QStringList& shown) { warnings << shown; });
+    fForm->SetWarningBox([&warnings](const QString&, const QStringList& shown) { warnings << shown; });
     for (const bool deleteKml : {true, false}) {
         SCOPED_TRACE(deleteKml ? "kml deleted" : "kml kept");
         QTemporaryDir target;
@@ -1122,9 +1134,11 @@ TEST_F(MainFormRunTest, AFolderDroppedConvertsTheLibraryIntoTheSameFoldersBelowT
 
     EXPECT_EQ(Status(), QStringLiteral("Klaar. Routes [4/6] geëxporteerd."));
     EXPECT_TRUE(fMessages.isEmpty());
-    const QStringList passedOver{PassedOver(tree.Path(QStringLiteral("Bakens.rte")), TPassOver::poNoRoute),
-                                 PassedOver(tree.Path(QStringLiteral("Stil.Rte")), TPassOver::poEmptyRoute)};
+    // Shown below the dropped folder, so that the box stays narrow.
+    const QStringList passedOver{PassedOver(QStringLiteral("Bakens.rte"), TPassOver::poNoRoute),
+                                 PassedOver(QStringLiteral("Stil.Rte"), TPassOver::poEmptyRoute)};
     EXPECT_EQ(fWarningBoxes, QList<QStringList>{passedOver});
+    EXPECT_EQ(fHeadings, QStringList{QStringLiteral("2 van 6 bestanden zijn niet (helemaal) omgezet:")});
     QStringList written;
     for (QDirIterator files(fTarget.path(), QDir::Files, QDirIterator::Subdirectories); files.hasNext();)
         written << QDir(fTarget.path()).relativeFilePath(files.next());

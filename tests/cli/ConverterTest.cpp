@@ -5,6 +5,7 @@
 #include "ConverterRun.h"
 
 #include "convert/uConversionRun.h"
+#include "geo/uRouteLibrary.h"
 
 #include "platform/Error.h"
 #include "platform/FileAttributes.h"
@@ -48,6 +49,30 @@ protected:
     }
 };
 
+// What is passed over says what it is where a sailor can act on it: a
+// track, a layer file of marks, an empty file.
+TEST_F(Converter, APassedOverFileSaysWhatItIs)
+{
+    TRoute layer{QString()};
+    layer.SetFileVersion_FileID("LAYER");
+    layer.Add(52, 4);
+    const QString bakens = Path(QStringLiteral("Bakens.rte"));
+    ASSERT_TRUE(layer.SaveToFile(bakens, 6, false));
+    const QStringList files = {WriteFile(QStringLiteral("Spoor.TRK"), "TRACK"), bakens,
+                               WriteFile(QStringLiteral("Leeg.rte"), ""),
+                               WriteFile(QStringLiteral("junk.rte"), "This is no route file at all")};
+
+    const Outcome run = Convert(QStringList{QStringLiteral("--target"), Target()} + files);
+
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err, QStringLiteral("rte2kmz: passed over \"%1\": it is a track; only routes (.rte) are converted\n"
+                                      "rte2kmz: passed over \"%2\": it holds marks, not a route\n"
+                                      "rte2kmz: passed over \"%3\": it is empty (0 bytes)\n"
+                                      "rte2kmz: passed over \"%4\": it is no route file\n")
+                           .arg(files[0], files[1], files[2], files[3]));
+    EXPECT_EQ(FolderEntries(Target()), QStringList());
+}
+
 TEST_F(Converter, ConvertsRoutesAndPassesOverOtherFiles)
 {
     const QStringList files = {
@@ -61,7 +86,7 @@ TEST_F(Converter, ConvertsRoutesAndPassesOverOtherFiles)
     };
     const Outcome run = Convert(QStringList{QStringLiteral("--target"), Target()} + files);
     EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
-    EXPECT_EQ(run.err, QStringLiteral("rte2kmz: passed over \"%1\": its extension is not .rte\n"
+    EXPECT_EQ(run.err, QStringLiteral("rte2kmz: passed over \"%1\": it is a track; only routes (.rte) are converted\n"
                                       "rte2kmz: passed over \"%2\": it does not exist\n"
                                       "rte2kmz: passed over \"%3\": its extension is not .rte\n"
                                       "rte2kmz: passed over \"%4\": its extension is not .rte\n")
@@ -249,7 +274,7 @@ TEST_F(Converter, TheSecondOfTwoSameNamedRoutesWinsWithAWarning)
     EXPECT_EQ(run.err, ReplacedArchiveWarning(kmz, first, second) + u'\n' + ReplacedArchiveWarning(kmz, second, third)
                            + u'\n');
     EXPECT_EQ(ReplacedArchiveWarning(kmz, first, second),
-              QStringLiteral("Archief \"%1\" van \"%2\" wordt vervangen door dat van \"%3\".").arg(kmz, first, second));
+              QStringLiteral("KMZ-bestand \"%1\" van \"%2\" is vervangen door de route uit \"%3\".").arg(kmz, first, second));
     EXPECT_TRUE(Unpacked(kmz).contains("<name>Drie ("));
     EXPECT_EQ(ArchiveProblems(kmz, Line(kBiesbosch)), QString());
 }

@@ -119,9 +119,9 @@ TEST_F(Gpx, WaypointsWithoutAValidPositionAreLeftOutWithAWarning)
     const Outcome run = RunConverter(
         {QStringLiteral("--gpx"), QStringLiteral("--keep-kml"), QStringLiteral("--target"), Target(), route, one});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, QStringLiteral("Route \"%1\": 3 waypoints zonder geldige positie zijn niet in het GPX bestand "
+    EXPECT_EQ(run.err, QStringLiteral("Route \"%1\": 3 waypoints zonder geldige positie zijn niet in het GPX-bestand "
                                       "opgenomen.\n"
-                                      "Route \"%2\": 1 waypoint zonder geldige positie is niet in het GPX bestand "
+                                      "Route \"%2\": 1 waypoint zonder geldige positie is niet in het GPX-bestand "
                                       "opgenomen.\n")
                            .arg(route, one));
     EXPECT_EQ(GpxProblems(In(Target(), QStringLiteral("Mis.gpx")), {{QStringLiteral("Goed"), 51.7612, 4.7795},

@@ -144,7 +144,7 @@ TEST_F(PassagePlanRun, PassesOverAndWarnsAsTheConversionDoes)
     EXPECT_EQ(plan.exitCode, convert.exitCode);
     EXPECT_EQ(plan.err, convert.err);
     EXPECT_EQ(plan.err, QStringLiteral("rte2kmz: passed over \"%1\": it does not exist\n"
-                                       "rte2kmz: passed over \"%2\": its extension is not .rte\n"
+                                       "rte2kmz: passed over \"%2\": it is a track; only routes (.rte) are converted\n"
                                        "rte2kmz: passed over \"%3\": it is not a regular file\n"
                                        "rte2kmz: passed over \"%4\": it is no route file\n"
                                        "Route \"%5\" is beschadigd: 2 van de 3 waypoints overgenomen.\n")

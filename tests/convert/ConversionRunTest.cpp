@@ -21,4 +21,35 @@ TEST(ConversionRun, LeavesTheSharedRecordWithADecimalPoint)
     InitSharedSettings();
 }
 
+// The window's lines for what a sailor meets most, and the system's reasons
+// in Dutch where the line is Dutch; a reason not known stays as it is.
+TEST(ConversionRun, TellsWhatWasPassedOverInDutch)
+{
+    const struct {
+        TPassedOver passedOver;
+        const char* line;
+    } cases[] = {
+        {{QStringLiteral("/r/Spoor.trk"), TPassOver::poTrack, {}},
+         "Bestand \"/r/Spoor.trk\" is een track; alleen routes (.rte) worden omgezet."},
+        {{QStringLiteral("/r/Bakens.rte"), TPassOver::poLayerFile, {}},
+         "Bestand \"/r/Bakens.rte\" bevat markeringen, geen route, en is overgeslagen."},
+        {{QStringLiteral("/r/Leeg.rte"), TPassOver::poEmptyFile, {}},
+         "Bestand \"/r/Leeg.rte\" is leeg (0 bytes) en is overgeslagen."},
+        {{QStringLiteral("/r/a.txt"), TPassOver::poOtherExtension, {}},
+         "Bestand \"/r/a.txt\" is geen .rte-bestand en is overgeslagen."},
+        {{QStringLiteral("/r/2019"), TPassOver::poUnreadableFolder, QStringLiteral("Permission denied")},
+         "Map \"/r/2019\" kan niet gelezen worden (geen toegang)."},
+        {{QStringLiteral("/r/a.rte"), TPassOver::poUnreadableFile, QStringLiteral("Access is denied.")},
+         "Bestand \"/r/a.rte\" kan niet gelezen worden (geen toegang)."},
+        {{QStringLiteral("/r/a.rte"), TPassOver::poUnreadableFile, QStringLiteral("Input/output error")},
+         "Bestand \"/r/a.rte\" kan niet gelezen worden (invoer-/uitvoerfout)."},
+        {{QStringLiteral("/r/a.rte"), TPassOver::poUnreadableFile, QStringLiteral("Stale file handle")},
+         "Bestand \"/r/a.rte\" kan niet gelezen worden (Stale file handle)."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PassedOverWarning(c.passedOver), QString::fromUtf8(c.line));
+    EXPECT_EQ(ReplacedArchiveWarning(QStringLiteral("/u/a.kmz"), QStringLiteral("/1/a.rte"), QStringLiteral("/2/a.rte")),
+              QStringLiteral("KMZ-bestand \"/u/a.kmz\" van \"/1/a.rte\" is vervangen door de route uit \"/2/a.rte\"."));
+}
+
 } // namespace

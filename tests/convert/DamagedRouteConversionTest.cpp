@@ -7,6 +7,7 @@
 #include "RecordingHost.h"
 
 #include "convert/uConversionRun.h"
+#include "geo/uGeoObjects.h"
 #include "geo/uRouteLibrary.h"
 #include "support/LayerImage.h"
 #include "support/TestSupport.h"
@@ -103,7 +104,15 @@ protected:
         EXPECT_EQ(host.Warnings, warnings);
         // A file that lost what makes it a route is accounted for as no route.
         const bool noRoute = report == Report::Unnamed && claimed == kSound;
-        EXPECT_EQ(host.PassedOverPaths(TPassOver::poNoRoute), noRoute ? QStringList{path} : QStringList());
+        // An empty file, or one left with a layer's head, is told as such.
+        const TPassOver noRouteReason = bytes.isEmpty() ? TPassOver::poEmptyFile
+                                        : IsLayerHead(ParseFileHead(bytes.left(cLongestFileHead)))
+                                            ? TPassOver::poLayerFile
+                                            : TPassOver::poNoRoute;
+        for (const TPassOver reason : {TPassOver::poNoRoute, TPassOver::poLayerFile, TPassOver::poEmptyFile}) {
+            EXPECT_EQ(host.PassedOverPaths(reason),
+                      noRoute && reason == noRouteReason ? QStringList{path} : QStringList());
+        }
         const bool empty = !noRoute && report != Report::Exported;
         EXPECT_EQ(host.PassedOverPaths(TPassOver::poEmptyRoute), empty ? QStringList{path} : QStringList());
 
