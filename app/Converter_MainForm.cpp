@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -96,6 +97,7 @@ public:
     THost(const TMainForm& form, const std::optional<QString>& droppedInto)
         : fForm(form), fDroppedInto(droppedInto), fTaskbar(form.winId())
     {
+        fSinceEvents.start();
     }
 
     QString TargetFolder() const override
@@ -107,7 +109,7 @@ public:
     void ShowStatus(const QString& text) override
     {
         fForm.lblStatus->setText(text);
-        QCoreApplication::processEvents();
+        HandleEvents();
     }
     // Every file that did not become an archive whole, in run order.
     void Warn(const QString& text) override { Warnings << BelowChosenFolders(text); }
@@ -123,7 +125,7 @@ public:
     }
     bool StopAsked() override
     {
-        QCoreApplication::processEvents();
+        HandleEvents();
         return fForm.fStopRequested;
     }
     bool ShowsProgress() const override { return true; }
@@ -158,7 +160,20 @@ private:
         return text;
     }
 
+    // The button's run shows every status; a drop handles events, and so
+    // repaints, only now and then: a library of thousands of small routes
+    // would otherwise spend more time showing its progress than converting.
+    void HandleEvents()
+    {
+        const qint64 interval = fForm.fEventInterval.count();
+        if (fDroppedInto && interval > 0 && !fSinceEvents.hasExpired(interval))
+            return;
+        QCoreApplication::processEvents();
+        fSinceEvents.start();
+    }
+
     QStringList fFolders; // each as a quoted path starts
+    QElapsedTimer fSinceEvents;
     const TMainForm& fForm;
     const std::optional<QString> fDroppedInto;
     TTaskbarProgress fTaskbar;

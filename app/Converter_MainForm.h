@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -50,6 +51,10 @@ public:
     void SetWarningBox(TWarningBox warningBox) { fShowWarnings = std::move(warningBox); }
     // The conversion a run performs; ConvertRoutes by default.
     void SetConversion(TConversion conversion) { fConvert = std::move(conversion); }
+    // How often a run of dropped files handles events at most (so lets the
+    // window repaint and hears a stop); 40 ms by default, none to handle
+    // them at every step.
+    void SetEventInterval(std::chrono::milliseconds interval) { fEventInterval = interval; }
 
     // The box's line for a run stopped with `left` route files not handled.
     static QString StoppedWarning(int left);
@@ -99,6 +104,7 @@ private:
     TMessageBox fShowError;
     TWarningBox fShowWarnings;
     TConversion fConvert;
+    std::chrono::milliseconds fEventInterval{40};
     // A run handles events between its steps, so a click, a drop or a close
     // can arrive while it works: the click and Escape stop it, the drop is
     // refused, the close stops it and then closes the window.

@@ -37,7 +37,13 @@ TDirListBox::TDirListBox(QWidget* parent)
     setIndentation(12);
     connect(this, &QTreeWidget::itemDoubleClicked, this,
             [this](const QTreeWidgetItem* item) { OpenItem(item); });
-    connect(&fWatcher, &QFileSystemWatcher::directoryChanged, this, &TDirListBox::Refresh);
+    fRefreshSoon.setSingleShot(true);
+    fRefreshSoon.setInterval(250);
+    connect(&fRefreshSoon, &QTimer::timeout, this, &TDirListBox::Refresh);
+    connect(&fWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (!fRefreshSoon.isActive())
+            fRefreshSoon.start();
+    });
     Fill();
 }
 

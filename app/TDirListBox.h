@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QTreeWidget>
 
 class QFontMetrics;
@@ -46,6 +47,9 @@ private:
     QString fDirectory;
     QPointer<QLabel> fDirLabel;
     QFileSystemWatcher fWatcher;
+    // A run that writes thousands of files into the current folder changes
+    // it thousands of times: the list is read anew at most this often.
+    QTimer fRefreshSoon;
 };
 
 // The path, with "..." in place of as many leading folders as needed to fit

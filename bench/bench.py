@@ -10,7 +10,8 @@ KML). Then a library of small routes, in one rte2kmz call and in one call per
 file, against its file-system floor (bench_fs_floor), the peak memory of a
 route whose long caption grows five-fold when it is escaped, and that of a
 library 2,000 folders deep with 50 routes in each. Prints a table,
-the targets met or missed, and how busy the machine was.
+the targets met or missed, and how busy the machine was. The library is also
+dropped on the window (bench_window_drop) and named to rte2kmz as a folder.
 
 Times are wall-clock medians over the runs, the runs of the tools compared
 taking turns; peak memory is the largest resident size of the runs.
@@ -162,7 +163,18 @@ def library(tools, work, table, files, size, runs):
     table.add(case, "rte2kmz, one call", runs, one_s, one_peak, waypoints, floor_s)
     table.add(case, "rte2kmz, call per file", 1, each_s, each_peak, waypoints, floor_s)
     table.add(case, "file-system floor", runs, floor_s, floor_peak, waypoints, floor_s)
-    return {"one": one_s, "floor": floor_s}
+
+    # The same library as a folder, dropped on the window and named to rte2kmz.
+    window_out = fresh_folder(os.path.join(work, "window-small"))
+    folder_out = fresh_folder(os.path.join(work, "folder-small"))
+    measured = interleaved({
+        "window": self_timed([tools["window drop"], window_out, folder]),
+        "folder": program([tools["rte2kmz"], "--target", folder_out, folder]),
+    }, runs)
+    (window_s, window_peak), (folder_s, folder_peak) = measured["window"], measured["folder"]
+    table.add(case, "rte2kmz, the folder", runs, folder_s, folder_peak, waypoints, floor_s)
+    table.add(case, "window, the folder dropped", runs, window_s, window_peak, waypoints, floor_s)
+    return {"one": one_s, "floor": floor_s, "folder": folder_s, "window": window_s}
 
 
 def long_caption(tools, work, table, characters, runs):
@@ -228,6 +240,8 @@ TARGETS = [
            lambda r: r["peak"] / r["rte_bytes"], 2.2, False),
     Target("d", ("library", 2000, 20), "2,000 × 20 wpt in one call ≤ 1.5 × their file-system floor",
            lambda r: r["one"] / r["floor"], 1.5, False),
+    Target("g", ("library", 2000, 20), "2,000 × 20 wpt as a folder: the window's drop ≤ 1.2 × rte2kmz",
+           lambda r: r["window"] / r["folder"], 1.2, False),
     Target("e", ("caption", 20_000_000), "caption of 20,000,000 &, with or without --gpx: peak memory "
            "≤ 8 × the .rte size + 64 MiB", lambda r: r["peak"] / (8 * r["rte_bytes"] + 64 * MiB), 1, False),
     Target("f", ("deep", 2000, 50), "2,000 levels × 50 files in one call: peak memory ≤ 100 MiB",
@@ -283,6 +297,7 @@ def main():
              "make": os.path.join(args.bin, "bench_make_routes"),
              "deflate floor": os.path.join(args.bin, "bench_deflate_floor"),
              "fs floor": os.path.join(args.bin, "bench_fs_floor"),
+             "window drop": os.path.join(args.bin, "bench_window_drop"),
              "gpsbabel": shutil.which("gpsbabel")}
     if not tools["gpsbabel"]:
         sys.exit("bench: gpsbabel is not installed")
@@ -290,6 +305,7 @@ def main():
     global WORK
     WORK = args.work
     os.environ.setdefault("TZ", "Europe/Amsterdam")
+    os.environ["QT_QPA_PLATFORM"] = "offscreen"  # the window's drop needs no display
 
     load_at_start = os.getloadavg()
     table = Table()

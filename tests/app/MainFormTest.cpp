@@ -154,9 +154,12 @@ protected:
         });
     }
 
+    // Every step of a run handles events, so that a test sees each.
     std::unique_ptr<TMainForm> NewForm(const QString& routesFolder) const
     {
-        return std::make_unique<TMainForm>(routesFolder);
+        auto form = std::make_unique<TMainForm>(routesFolder);
+        form->SetEventInterval(std::chrono::milliseconds(0));
+        return form;
     }
 
     template <class T>
