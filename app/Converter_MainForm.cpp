@@ -132,8 +132,11 @@ public:
     void Progress(int done, int total) override
     {
         Files = total;
+        const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
         fForm.pbProgress->setRange(0, total);
         fForm.pbProgress->setValue(done);
+        fForm.pbProgress->setFormat(
+            QStringLiteral("%1 van %2 bestanden").arg(dutch.toString(done), dutch.toString(total)));
         fTaskbar.Show(done, total);
     }
     void Stopped(int left) override { Stop = StoppedWarning(left); }
@@ -253,7 +256,6 @@ TMainForm::TMainForm(const QString& routesFolder, QWidget* parent)
 
     // Shown while a run goes on.
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
-    pbProgress->setFormat(QStringLiteral("%v van %m bestanden"));
     pbProgress->hide();
 
     auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
