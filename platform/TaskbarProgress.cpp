@@ -46,7 +46,7 @@ void TTaskbarProgress::Show(int done, int total)
 
 #else
 
-TTaskbarProgress::TTaskbarProgress(quintptr window) : fWindow(window) {}
+TTaskbarProgress::TTaskbarProgress(quintptr) {}
 
 TTaskbarProgress::~TTaskbarProgress() = default;
 

@@ -17,6 +17,8 @@ public:
     void Show(int done, int total);
 
 private:
+#ifdef Q_OS_WIN
     quintptr fWindow;
     void* fTaskbar = nullptr; // the system's taskbar interface, where there is one
+#endif
 };
