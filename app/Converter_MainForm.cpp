@@ -85,6 +85,13 @@ QStringList TakeDrag(QDropEvent& event, bool running)
 }
 
 QString OpenText() { return QStringLiteral("Selecteer routes om te converteren"); }
+
+// A count as a Dutch reader writes it: 2.005.
+QString DutchCount(int count)
+{
+    static const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    return dutch.toString(count);
+}
 QString StopText() { return QStringLiteral("Stoppen"); }
 
 } // namespace
@@ -132,11 +139,9 @@ public:
     void Progress(int done, int total) override
     {
         Files = total;
-        const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
         fForm.pbProgress->setRange(0, total);
         fForm.pbProgress->setValue(done);
-        fForm.pbProgress->setFormat(
-            QStringLiteral("%1 van %2 bestanden").arg(dutch.toString(done), dutch.toString(total)));
+        fForm.pbProgress->setFormat(QStringLiteral("%1 van %2 bestanden").arg(DutchCount(done), DutchCount(total)));
         fTaskbar.Show(done, total);
     }
     void Stopped(int left) override { Stop = StoppedWarning(left); }
@@ -389,13 +394,12 @@ void TMainForm::RunConversion(const QStringList& files, const std::optional<QStr
 {
     if (files.isEmpty())
         return;
+    THost host(*this, droppedInto);
     // A folder gone since it was chosen (a stick pulled out) is told before any route is read.
-    const QString target = droppedInto.value_or(DirListBox->Directory());
-    if (!QFileInfo(target).isDir()) {
-        fShowError(TargetGoneText(QDir::toNativeSeparators(target)));
+    if (const QString target = host.TargetFolder(); !QFileInfo(target).isDir()) {
+        fShowError(TargetGoneText(target));
         return;
     }
-    THost host(*this, droppedInto);
     host.ChooseFolders(files);
     fStopRequested = false;
     btnOpen->setText(StopText());
@@ -426,9 +430,8 @@ QString TMainForm::TargetGoneText(const QString& folder)
 
 QString TMainForm::StoppedWarning(int left)
 {
-    const QString count = QLocale(QLocale::Dutch, QLocale::Netherlands).toString(left);
     return left == 1 ? QStringLiteral("Gestopt: 1 bestand niet omgezet.")
-                     : QStringLiteral("Gestopt: %1 bestanden niet omgezet.").arg(count);
+                     : QStringLiteral("Gestopt: %1 bestanden niet omgezet.").arg(DutchCount(left));
 }
 
 void TMainForm::ShowErrorBox(const QString& message)
@@ -484,9 +487,8 @@ void TMainForm::ShowWarningBox(const QString& headingText, const QStringList& wa
 
 QString TMainForm::WarningsHeading(int listed, int files)
 {
-    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
     return QStringLiteral("%1 van %2 %3 niet (helemaal) omgezet:")
-        .arg(dutch.toString(listed), dutch.toString(files),
+        .arg(DutchCount(listed), DutchCount(files),
              listed == 1 ? QStringLiteral("bestanden is") : QStringLiteral("bestanden zijn"));
 }
 

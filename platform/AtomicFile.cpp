@@ -34,6 +34,12 @@ constexpr int kAttempts = 100;
 // Large enough that the many small fields of an archive cost few calls.
 constexpr qint64 kBufferSize = 64 * 1024;
 
+#ifdef Q_OS_WIN
+constexpr int kDiskFull = ERROR_DISK_FULL;
+#else
+constexpr int kDiskFull = ENOSPC;
+#endif
+
 // Fills the last letters of a temporary name with a fresh choice.
 template <typename Char>
 void ChooseLetters(std::basic_string<Char>& name)
@@ -96,6 +102,22 @@ bool TAtomicFile::Fail(int error)
 {
     setErrorString(qt_error_string(error));
     return false;
+}
+
+bool TAtomicFile::WriteAt(qint64 position, const char* data, qint64 count)
+{
+    while (count > 0) {
+        const qint64 written = WriteOnceAt(position, data, count);
+        if (written < 0)
+            return false;
+        // Taking nothing without a reason is what a full disk does.
+        if (written == 0)
+            return Fail(kDiskFull);
+        position += written;
+        data += written;
+        count -= written;
+    }
+    return true;
 }
 
 bool TAtomicFile::Flush()
@@ -252,22 +274,16 @@ bool TAtomicFile::Create()
     return TakeTemporaryName(-1) && OpenForWriting();
 }
 
-bool TAtomicFile::WriteAt(qint64 position, const char* data, qint64 count)
+qint64 TAtomicFile::WriteOnceAt(qint64 position, const char* data, qint64 count)
 {
-    while (count > 0) {
-        OVERLAPPED at = At(position);
-        DWORD written = 0;
-        const DWORD wanted = static_cast<DWORD>(std::min(count, cLargestTransfer));
-        if (!WriteFile(Native(fHandle), data, wanted, &written, &at))
-            return Fail(int(GetLastError()));
-        // Taking nothing without a reason is what a full disk does.
-        if (written == 0)
-            return Fail(ERROR_DISK_FULL);
-        position += written;
-        data += written;
-        count -= written;
+    OVERLAPPED at = At(position);
+    DWORD written = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min(count, cLargestTransfer));
+    if (!WriteFile(Native(fHandle), data, wanted, &written, &at)) {
+        Fail(int(GetLastError()));
+        return -1;
     }
-    return true;
+    return written;
 }
 
 bool TAtomicFile::Commit()
@@ -476,22 +492,15 @@ bool TAtomicFile::Create()
     return OpenForWriting();
 }
 
-bool TAtomicFile::WriteAt(qint64 position, const char* data, qint64 count)
+qint64 TAtomicFile::WriteOnceAt(qint64 position, const char* data, qint64 count)
 {
-    while (count > 0) {
-        const ssize_t written = ::pwrite(int(fHandle), data, std::size_t(count), off_t(position));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return Fail(errno);
-        // Taking nothing without a reason is what a full disk does.
-        if (written == 0)
-            return Fail(ENOSPC);
-        position += written;
-        data += written;
-        count -= written;
-    }
-    return true;
+    ssize_t written = -1;
+    do {
+        written = ::pwrite(int(fHandle), data, std::size_t(count), off_t(position));
+    } while (written < 0 && errno == EINTR);
+    if (written < 0)
+        Fail(errno);
+    return written;
 }
 
 bool TAtomicFile::Commit()

@@ -77,6 +77,9 @@ private:
     bool Flush();
     // Writes all the bytes at the position, or fails with the system's reason.
     bool WriteAt(qint64 position, const char* data, qint64 count);
+    // One write at the position: the bytes the system took, or -1 with
+    // errorString() set.
+    qint64 WriteOnceAt(qint64 position, const char* data, qint64 count);
     bool TakeTemporaryName(qintptr handle);
     void DropTemporaryName();
     void KeepPermissionsOfTarget();
