@@ -90,12 +90,16 @@ TRouteFileDialog::TRouteFileDialog(QWidget* parent) : QFileDialog(parent)
     }
     const QFontMetrics metrics = fontMetrics();
     resize(std::max(width(), metrics.averageCharWidth() * 110), std::max(height(), metrics.lineSpacing() * 28));
-    // The completion list of a typed name is a window of its own, which
-    // Enter leaves up over the main window when it closes the dialog.
-    connect(this, &QDialog::finished, this, [this] {
-        for (const QCompleter* completer : findChildren<QCompleter*>())
-            completer->popup()->hide();
-    });
+    // Enter would leave it up over the main window.
+    connect(this, &QDialog::finished, this, &TRouteFileDialog::HideCompletions);
+}
+
+// The completion list of a typed name is a window of its own: Enter leaves
+// it up, showing the entries of whatever folder the dialog shows next.
+void TRouteFileDialog::HideCompletions()
+{
+    for (const QCompleter* completer : findChildren<QCompleter*>())
+        completer->popup()->hide();
 }
 
 QLineEdit* TRouteFileDialog::NameEdit() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
@@ -125,6 +129,7 @@ void TRouteFileDialog::accept()
     if (names.size() == 1 && QFileInfo(pathOf(names.front())).isDir()) {
         setDirectory(pathOf(names.front()));
         edit->clear();
+        HideCompletions();
         return;
     }
     fChosen.clear();

@@ -24,6 +24,7 @@ public:
 
 private:
     QLineEdit* NameEdit() const;
+    void HideCompletions();
 
     QStringList fChosen;
 };

@@ -1248,17 +1248,21 @@ TEST_F(MainFormTest, AFolderTypedInTheDialogOpensIt)
         SCOPED_TRACE(c.typed.toStdString());
         QString opened;
         QString left;
+        bool listUp = true;
         const QStringList chosen = ChosenInDialog([&](QFileDialog& dialog) {
             dialog.setDirectory(fRoutes.path());
             ListedNames(dialog);
             TypeAndEnter(dialog, c.typed);
             ASSERT_TRUE(dialog.isVisible());
+            // The completion list of the typed name goes with it.
+            listUp = QApplication::activePopupWidget() != nullptr;
             opened = QDir(dialog.directory()).canonicalPath();
             left = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
             TypeAndEnter(dialog, QStringLiteral("Amstel"));
         });
         EXPECT_EQ(opened, c.opened);
         EXPECT_EQ(left, QString());
+        EXPECT_FALSE(listUp);
         EXPECT_EQ(chosen, QStringList{QDir(c.opened).filePath(QStringLiteral("Amstel.rte"))});
     }
     // Nothing typed before stays in the field for the next time.
