@@ -6,9 +6,10 @@ Writes routes of growing size with the project's own layer writer, converts
 each with rte2kmz and measures, in the same run, the deflate floor (raw
 deflate of the very KML bytes that rte2kmz wrote, in memory,
 bench_deflate_floor) and a peer (gpsbabel converting the same route as GPX to
-KML). Then a library of small routes, in one rte2kmz call and in one call per
-file, against its file-system floor (bench_fs_floor), the peak memory of a
-route whose long caption grows five-fold when it is escaped, and that of a
+KML). Then a library of small routes, in one rte2kmz call (in either
+locale, its target named relative and whole) and in one call per file,
+against its file-system floor (bench_fs_floor), the peak memory of a route
+whose long caption grows five-fold when it is escaped, and that of a
 library 2,000 folders deep with 50 routes in each. Prints a table,
 the targets met or missed, and how busy the machine was. The library is also
 dropped on the window (bench_window_drop) and named to rte2kmz as a folder.
@@ -31,8 +32,9 @@ MiB = 1024 * 1024
 WORK = None  # the work folder, set by main
 
 
-def run(argv, stdout_path=os.devnull):
-    """Runs a program to its end: (wall seconds, peak resident bytes).
+def run(argv, stdout_path=os.devnull, env=None):
+    """Runs a program to its end, in `env` or this environment: (wall
+    seconds, peak resident bytes).
 
     The peak comes from GNU time: a process started straight from Python
     would report at least Python's own size (the kernel keeps the larger
@@ -41,7 +43,7 @@ def run(argv, stdout_path=os.devnull):
     command = ["/usr/bin/time", "-f", "%M", "-o", peak_file, *argv]
     actions = [(os.POSIX_SPAWN_OPEN, 1, stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)]
     start = time.perf_counter()
-    pid = os.posix_spawn(command[0], command, os.environ, file_actions=actions)
+    pid = os.posix_spawn(command[0], command, os.environ if env is None else env, file_actions=actions)
     _, status = os.waitpid(pid, 0)
     wall = time.perf_counter() - start
     code = os.waitstatus_to_exitcode(status)
@@ -51,9 +53,16 @@ def run(argv, stdout_path=os.devnull):
         return wall, int(f.read().split()[-1]) * 1024
 
 
-def program(argv):
+def program(argv, env=None):
     """A measure: one run of a program, (wall seconds, peak bytes)."""
-    return lambda: run(argv)
+    return lambda: run(argv, env=env)
+
+
+def in_locale(lang):
+    """This environment with LANG alone choosing the locale."""
+    env = {name: value for name, value in os.environ.items() if not name.startswith("LC_")}
+    env["LANG"] = lang
+    return env
 
 
 def self_timed(argv):
@@ -137,6 +146,12 @@ def fresh_folder(path):
     return path
 
 
+# The library's one call is measured in both locales a user may run it in,
+# its target named relative to the working folder and whole: how its paths
+# are decoded and built, and so what the allocator is left with, differ.
+LIBRARY_CALLS = [(lang, naming) for lang in ("C.UTF-8", "C") for naming in ("relative", "absolute")]
+
+
 def library(tools, work, table, files, size, runs):
     folder = fresh_folder(os.path.join(work, "small"))
     run([tools["make"], "--many", folder, str(files), str(size)])
@@ -149,18 +164,22 @@ def library(tools, work, table, files, size, runs):
     # creates the archives, then runs that replace them.
     out = fresh_folder(os.path.join(work, "out-small"))
     floor_out = fresh_folder(os.path.join(work, "floor-small"))
+    targets = {"relative": os.path.relpath(out), "absolute": os.path.abspath(out)}
     measured = interleaved({
-        "one": program([tools["rte2kmz"], "--target", out, *routes]),
+        **{call: program([tools["rte2kmz"], "--target", targets[call[1]], *routes], in_locale(call[0]))
+           for call in LIBRARY_CALLS},
         "floor": self_timed([tools["fs floor"], "1", floor_out, *pairs]),
     }, runs)
-    (one_s, one_peak), (floor_s, floor_peak) = measured["one"], measured["floor"]
+    floor_s, floor_peak = measured["floor"]
     start = time.perf_counter()
     each_peak = max(run([tools["rte2kmz"], "--target", out, route])[1] for route in routes)
     each_s = time.perf_counter() - start
 
     case = f"{files:,} × {size} wpt"
     waypoints = files * size
-    table.add(case, "rte2kmz, one call", runs, one_s, one_peak, waypoints, floor_s)
+    for lang, naming in LIBRARY_CALLS:
+        table.add(case, f"rte2kmz, one call, {lang}, {naming} target", runs, *measured[lang, naming], waypoints,
+                  floor_s)
     table.add(case, "rte2kmz, call per file", 1, each_s, each_peak, waypoints, floor_s)
     table.add(case, "file-system floor", runs, floor_s, floor_peak, waypoints, floor_s)
 
@@ -174,7 +193,8 @@ def library(tools, work, table, files, size, runs):
     (window_s, window_peak), (folder_s, folder_peak) = measured["window"], measured["folder"]
     table.add(case, "rte2kmz, the folder", runs, folder_s, folder_peak, waypoints, floor_s)
     table.add(case, "window, the folder dropped", runs, window_s, window_peak, waypoints, floor_s)
-    return {"one": one_s, "floor": floor_s, "folder": folder_s, "window": window_s}
+    return {"one": {call: measured[call][0] for call in LIBRARY_CALLS}, "floor": floor_s, "folder": folder_s,
+            "window": window_s}
 
 
 def long_caption(tools, work, table, characters, runs):
@@ -238,8 +258,9 @@ TARGETS = [
            lambda r: r["peer"] / r["conv"], 8, True),
     Target("c", ("route", 1_000_000), "1,000,000 wpt: rte2kmz peak memory ≤ 2.2 × the .rte size",
            lambda r: r["peak"] / r["rte_bytes"], 2.2, False),
-    Target("d", ("library", 2000, 20), "2,000 × 20 wpt in one call ≤ 1.5 × their file-system floor",
-           lambda r: r["one"] / r["floor"], 1.5, False),
+    *(Target("d", ("library", 2000, 20), f"2,000 × 20 wpt in one call, LANG={lang}, {naming} target "
+             "≤ 1.5 × their file-system floor", lambda r, call=(lang, naming): r["one"][call] / r["floor"], 1.5, False)
+      for lang, naming in LIBRARY_CALLS),
     Target("g", ("library", 2000, 20), "2,000 × 20 wpt as a folder: the window's drop ≤ 1.2 × rte2kmz",
            lambda r: r["window"] / r["folder"], 1.2, False),
     Target("e", ("caption", 20_000_000), "caption of 20,000,000 &, with or without --gpx: peak memory "
