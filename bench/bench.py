@@ -165,12 +165,12 @@ def library(tools, work, table, files, size, runs):
     out = fresh_folder(os.path.join(work, "out-small"))
     floor_out = fresh_folder(os.path.join(work, "floor-small"))
     targets = {"relative": os.path.relpath(out), "absolute": os.path.abspath(out)}
-    measured = interleaved({
+    calls = interleaved({
         **{call: program([tools["rte2kmz"], "--target", targets[call[1]], *routes], in_locale(call[0]))
            for call in LIBRARY_CALLS},
         "floor": self_timed([tools["fs floor"], "1", floor_out, *pairs]),
     }, runs)
-    floor_s, floor_peak = measured["floor"]
+    floor_s, floor_peak = calls["floor"]
     start = time.perf_counter()
     each_peak = max(run([tools["rte2kmz"], "--target", out, route])[1] for route in routes)
     each_s = time.perf_counter() - start
@@ -178,7 +178,7 @@ def library(tools, work, table, files, size, runs):
     case = f"{files:,} × {size} wpt"
     waypoints = files * size
     for lang, naming in LIBRARY_CALLS:
-        table.add(case, f"rte2kmz, one call, {lang}, {naming} target", runs, *measured[lang, naming], waypoints,
+        table.add(case, f"rte2kmz, one call, {lang}, {naming} target", runs, *calls[lang, naming], waypoints,
                   floor_s)
     table.add(case, "rte2kmz, call per file", 1, each_s, each_peak, waypoints, floor_s)
     table.add(case, "file-system floor", runs, floor_s, floor_peak, waypoints, floor_s)
@@ -193,7 +193,7 @@ def library(tools, work, table, files, size, runs):
     (window_s, window_peak), (folder_s, folder_peak) = measured["window"], measured["folder"]
     table.add(case, "rte2kmz, the folder", runs, folder_s, folder_peak, waypoints, floor_s)
     table.add(case, "window, the folder dropped", runs, window_s, window_peak, waypoints, floor_s)
-    return {"one": {call: measured[call][0] for call in LIBRARY_CALLS}, "floor": floor_s, "folder": folder_s,
+    return {"one": {call: calls[call][0] for call in LIBRARY_CALLS}, "floor": floor_s, "folder": folder_s,
             "window": window_s}
 
 
