@@ -107,16 +107,20 @@ public:
         fSinceEvents.start();
     }
 
-    QString TargetFolder() const override
+    TRunOptions Options() const override
     {
-        return QDir::toNativeSeparators(fDroppedInto.value_or(fForm.DirListBox->Directory()));
+        return {QDir::toNativeSeparators(fDroppedInto.value_or(fForm.DirListBox->Directory())),
+                !fForm.cbDeleteTempFiles->isChecked(), fForm.cbMakeGpx->isChecked(), fForm.cbMarks->isChecked()};
     }
-    bool KeepKml() const override { return !fForm.cbDeleteTempFiles->isChecked(); }
-    bool MakeGpx() const override { return fForm.cbMakeGpx->isChecked(); }
     void ShowStatus(const QString& text) override
     {
         fForm.lblStatus->setText(text);
         HandleEvents();
+    }
+    // The routes' line and the marks' line stay in view together.
+    void ShowClosing(const QString& routes, const QString& marks) override
+    {
+        ShowStatus(marks.isEmpty() ? routes : routes + u'\n' + marks);
     }
     // Every file that did not become an archive whole, in run order.
     void Warn(const QString& text) override { Warnings << BelowChosenFolders(text); }
@@ -196,6 +200,7 @@ TMainForm::TMainForm(const QString& routesFolder, QWidget* parent)
       DirListBox(new TDirListBox(pnlMain)),
       cbDeleteTempFiles(new QCheckBox(pnlMain)),
       cbMakeGpx(new QCheckBox(pnlMain)),
+      cbMarks(new QCheckBox(pnlMain)),
       btnOpen(new QPushButton(pnlMain)),
       lblStatus(new TStatusLabel(pnlMain)),
       pbProgress(new QProgressBar(pnlMain)),
@@ -248,6 +253,13 @@ TMainForm::TMainForm(const QString& routesFolder, QWidget* parent)
     cbMakeGpx->setObjectName(QStringLiteral("cbMakeGpx"));
     cbMakeGpx->setText(QStringLiteral("Maak ook een GPX-bestand van elke route"));
 
+    // Layer files, of harbours, bridges and locks, become GPX waypoints; GPX
+    // is their only output, whatever the box above says.
+    cbMarks->setObjectName(QStringLiteral("cbMarks"));
+    cbMarks->setText(QStringLiteral("Zet ook markeringen om naar GPX"));
+    cbMarks->setToolTip(QStringLiteral("Bestanden met markeringen (havens, bruggen, sluizen) worden GPX-bestanden "
+                                       "met waypoints"));
+
     btnOpen->setObjectName(QStringLiteral("btnOpen"));
     btnOpen->setText(OpenText());
     btnOpen->setFixedHeight(65);
@@ -274,6 +286,7 @@ TMainForm::TMainForm(const QString& routesFolder, QWidget* parent)
     panelLayout->addWidget(DirListBox, 1);
     panelLayout->addWidget(cbDeleteTempFiles);
     panelLayout->addWidget(cbMakeGpx);
+    panelLayout->addWidget(cbMarks);
     panelLayout->addWidget(btnOpen);
     panelLayout->addWidget(lblStatus);
     panelLayout->addWidget(pbProgress);
@@ -287,11 +300,15 @@ TMainForm::TMainForm(const QString& routesFolder, QWidget* parent)
     setTabOrder(btnOpen, DirListBox);
     setTabOrder(DirListBox, cbDeleteTempFiles);
     setTabOrder(cbDeleteTempFiles, cbMakeGpx);
+    setTabOrder(cbMakeGpx, cbMarks);
     btnOpen->setFocus();
 
-    // The designed 420 × 478, taller by the GPX box and its spacing, so the
-    // folder list keeps its height.
-    resize(420, 478 + panelLayout->spacing() + cbMakeGpx->sizeHint().height());
+    // The designed 420 × 478, taller by the boxes added since and their
+    // spacing, so the folder list keeps its height.
+    int added = 0;
+    for (const QCheckBox* box : {cbMakeGpx, cbMarks})
+        added += panelLayout->spacing() + box->sizeHint().height();
+    resize(420, 478 + added);
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
 
     FormCreate();
@@ -396,7 +413,7 @@ void TMainForm::RunConversion(const QStringList& files, const std::optional<QStr
         return;
     THost host(*this, droppedInto);
     // A folder gone since it was chosen (a stick pulled out) is told before any route is read.
-    if (const QString target = host.TargetFolder(); !QFileInfo(target).isDir()) {
+    if (const QString target = host.Options().targetFolder; !QFileInfo(target).isDir()) {
         fShowError(TargetGoneText(target));
         return;
     }

@@ -20,7 +20,7 @@ class TDirListBox;
 class TRouteFileDialog;
 class TStatusLabel;
 
-// The program's only window: a target folder, two check boxes and the button that
+// The program's only window: a target folder, three check boxes and the button that
 // starts a conversion run, with the run's status below.
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -94,6 +94,7 @@ private:
     TDirListBox* DirListBox;
     QCheckBox* cbDeleteTempFiles;
     QCheckBox* cbMakeGpx;
+    QCheckBox* cbMarks;
     QPushButton* btnOpen;
     TStatusLabel* lblStatus;
     QProgressBar* pbProgress;

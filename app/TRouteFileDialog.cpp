@@ -64,7 +64,9 @@ QString WithDefaultExtension(const QString& path)
 TRouteFileDialog::TRouteFileDialog(QWidget* parent) : QFileDialog(parent)
 {
     setObjectName(QStringLiteral("OpenDialog"));
-    setNameFilters({QStringLiteral("Nautiva Routes (*.rte)"), QStringLiteral("Nautiva Tracks (*.trk)")});
+    // Layer files of marks have any name.
+    setNameFilters({QStringLiteral("Nautiva Routes (*.rte)"), QStringLiteral("Nautiva Tracks (*.trk)"),
+                    QStringLiteral("Alle bestanden (*)")});
     setDefaultSuffix(DefaultExtension());
     setAcceptMode(QFileDialog::AcceptOpen);
     // Names of files that do not exist are taken as well, and several at

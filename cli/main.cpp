@@ -19,7 +19,7 @@
 
 namespace {
 
-const char kUsage[] = "Usage: rte2kmz [--keep-kml] [--gpx] [--target DIR] PATH...\n"
+const char kUsage[] = "Usage: rte2kmz [--keep-kml] [--gpx] [--marks] [--target DIR] PATH...\n"
                        "       rte2kmz --plan PATH...\n";
 
 const char kHelp[] =
@@ -32,24 +32,30 @@ const char kHelp[] =
     "  --target DIR  write the archives into DIR (default: the current folder)\n"
     "  --keep-kml    keep the .kml document beside each archive\n"
     "  --gpx         write a GPX 1.1 file NAME.gpx beside each archive NAME.kmz\n"
+    "  --marks       convert layer files (marks such as harbours, bridges and\n"
+    "                locks) too, each into a GPX 1.1 file NAME.gpx of waypoints;\n"
+    "                a layer file is known by its first bytes, whatever its\n"
+    "                extension, named or inside a folder\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "  --plan        print each route's passage plan (positions, courses and\n"
     "                distances of its legs) instead; write no files\n"
     "\n"
     "A named file that does not exist, cannot be read, is not a regular file,\n"
-    "has another extension than .rte, is no route file or whose name is not\n"
-    "valid in this locale is passed over with a line on standard error, as are\n"
-    "a .rte file found in a folder that is no route file or cannot be read and\n"
-    "a folder that cannot be read.\n"
-    "A damaged route file is converted as far as it can be read, with a warning\n"
-    "on standard error that gives the waypoints kept and the waypoints claimed.\n"
-    "A waypoint without a valid position is left out of the .gpx file, with a\n"
-    "warning on standard error. Control characters in a status line are shown\n"
-    "as <U+XXXX>.\n"
+    "has another extension than .rte (unless it is a layer file and --marks is\n"
+    "given), is no route file or whose name is not valid in this locale is\n"
+    "passed over with a line on standard error, as are a .rte file found in a\n"
+    "folder that is no route file (nor a layer file, with --marks) or cannot be\n"
+    "read and a folder that cannot be read.\n"
+    "A damaged route or layer file is converted as far as it can be read, with\n"
+    "a warning on standard error that gives the points kept and the points\n"
+    "claimed. A waypoint or mark without a valid position is left out of the\n"
+    ".gpx file, with a warning on standard error. An output that replaces one\n"
+    "this run wrote before is warned of on standard error. Control characters\n"
+    "in a status line are shown as <U+XXXX>.\n"
     "\n"
     "Exit status:\n"
-    "  0  every route file was converted, or was a route without waypoints\n"
+    "  0  every route (and layer) file was converted, or had no points\n"
     "  1  an error ended the run: the target folder, a file that could not be\n"
     "     written, memory that ran out, output that could not be written\n"
     "  2  a usage error\n"
@@ -69,52 +75,16 @@ void PrintOrFail(std::FILE* stream, const QString& text)
     }
 }
 
-// Empty for what is no failure: a route without waypoints, a folder without
-// route files.
-QString PassOverText(const TPassedOver& passedOver)
-{
-    switch (passedOver.reason) {
-    case TPassOver::poMissing:
-        return QStringLiteral("it does not exist");
-    case TPassOver::poOtherExtension:
-        return QStringLiteral("its extension is not .rte");
-    case TPassOver::poNotAFile:
-        return QStringLiteral("it is not a regular file");
-    case TPassOver::poTrack:
-        return QStringLiteral("it is a track; only routes (.rte) are converted");
-    case TPassOver::poNoRoute:
-        return QStringLiteral("it is no route file");
-    case TPassOver::poLayerFile:
-        return QStringLiteral("it holds marks, not a route");
-    case TPassOver::poEmptyFile:
-        return QStringLiteral("it is empty (0 bytes)");
-    case TPassOver::poInvalidName:
-        return QStringLiteral("its name is not valid in this locale; rename it");
-    case TPassOver::poUnreadableFolder:
-    case TPassOver::poUnreadableFile:
-        return QStringLiteral("it cannot be read (%1)").arg(passedOver.systemReason);
-    case TPassOver::poEmptyFolder:
-    case TPassOver::poEmptyRoute:
-        return {};
-    }
-    return {};
-}
-
 class ConsoleHost : public TConversionHost {
 public:
-    ConsoleHost(QString targetFolder, bool keepKml, bool makeGpx)
-        : fTargetFolder(std::move(targetFolder)), fKeepKml(keepKml), fMakeGpx(makeGpx)
-    {
-    }
+    explicit ConsoleHost(TRunOptions options) : fOptions(std::move(options)) {}
 
-    QString TargetFolder() const override { return fTargetFolder; }
-    bool KeepKml() const override { return fKeepKml; }
-    bool MakeGpx() const override { return fMakeGpx; }
+    TRunOptions Options() const override { return fOptions; }
     void ShowStatus(const QString& text) override { PrintOrFail(stdout, text + u'\n'); }
     void Warn(const QString& text) override { PrintOrFail(stderr, text + u'\n'); }
     void PassedOver(const TPassedOver& passedOver) override
     {
-        const QString reason = PassOverText(passedOver);
+        const QString reason = PassedOverReason(passedOver);
         if (reason.isEmpty())
             return;
         PrintOrFail(stderr, QStringLiteral("rte2kmz: passed over \"%1\": %2\n")
@@ -126,15 +96,12 @@ public:
     int PassedOverCount = 0;
 
 private:
-    QString fTargetFolder;
-    bool fKeepKml;
-    bool fMakeGpx;
+    const TRunOptions fOptions;
 };
 
 // Paths are kept as given: the system resolves them, a link or ".." included.
 struct Options {
-    bool keepKml = false;
-    bool makeGpx = false;
+    TRunOptions run;
     std::optional<QString> target;
     TChosenFiles files;
     bool plan = false;
@@ -176,9 +143,11 @@ int Main(int argc, char* argv[])
         } else if (arg == u"--plan") {
             options.plan = true;
         } else if (arg == u"--keep-kml") {
-            options.keepKml = true;
+            options.run.keepKml = true;
         } else if (arg == u"--gpx") {
-            options.makeGpx = true;
+            options.run.makeGpx = true;
+        } else if (arg == u"--marks") {
+            options.run.marks = true;
         } else if (arg == u"--target" || arg.startsWith(u"--target=")) {
             TSystemName dir;
             if (arg == u"--target") {
@@ -192,7 +161,7 @@ int Main(int argc, char* argv[])
                 return UsageError(QStringLiteral("--target needs a folder"));
             if (!dir.valid) {
                 Print(stderr, QStringLiteral("rte2kmz: the target folder \"%1\": %2\n")
-                                  .arg(VisibleText(dir.text), PassOverText({dir.text, TPassOver::poInvalidName, {}})));
+                                  .arg(VisibleText(dir.text), PassedOverReason({dir.text, TPassOver::poInvalidName, {}})));
                 return 1;
             }
             options.target = dir.text;
@@ -207,15 +176,16 @@ int Main(int argc, char* argv[])
                               .arg(*options.target));
     if (options.files.isEmpty())
         return UsageError(QStringLiteral("no route files or folders given"));
-    if (options.plan && (options.keepKml || options.makeGpx || options.target))
-        return UsageError(QStringLiteral("--plan writes no files: it takes no --keep-kml, --gpx or --target"));
+    if (options.plan && (options.run.keepKml || options.run.makeGpx || options.run.marks || options.target))
+        return UsageError(QStringLiteral("--plan writes no files: it takes no --keep-kml, --gpx, --marks or --target"));
 
-    const QString target = options.target.value_or(QStringLiteral("."));
+    options.run.targetFolder = options.target.value_or(QStringLiteral("."));
+    const QString& target = options.run.targetFolder;
     // Before any route is read: a run that cannot write ends at once.
     if (const QString problem = options.plan ? QString() : FolderWriteProblem(target); !problem.isEmpty())
         throw Error::CannotCreateFilesIn(target, problem);
 
-    ConsoleHost host(target, options.keepKml, options.makeGpx);
+    ConsoleHost host(options.run);
     if (options.plan)
         PrintPassagePlans(options.files, host, [](const QString& text) { PrintOrFail(stdout, text); });
     else

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/uConversionRun.h"
 
-#include "convert/uRouteExport.h"
-#include "export/uGpxWriter.h"
+#include "convert/uInputLoad.h"
 #include "geo/uRouteLibrary.h"
 #include "platform/Error.h"
 #include "platform/FileIdentity.h"
@@ -24,11 +23,11 @@
 
 namespace {
 
-// The folders routes' outputs go to: the target, held from when it is first
-// used, and below it the folders of the route in hand, each made where
-// missing and entered by name in the one above, never through a link. The
-// folders of one route are kept for the next when they are the same. Those a
-// route made go again when it is not exported, if they stayed empty.
+// The folders outputs go to: the target, held from when it is first used,
+// and below it the folders of the input in hand, each made where missing and
+// entered by name in the one above, never through a link. The folders of one
+// input are kept for the next when they are the same. Those an input made go
+// again when it is not exported, if they stayed empty.
 class TOutputFolders {
 public:
     TOutputFolders() = default;
@@ -36,7 +35,7 @@ public:
     TOutputFolders(const TOutputFolders&) = delete;
     TOutputFolders& operator=(const TOutputFolders&) = delete;
 
-    // The folder below the target that the route's outputs go to.
+    // The folder below the target that the input's outputs go to.
     const THeldFolderPtr& Enter(const QString& target, const QString& subFolder)
     {
         if (fLevels.empty() || target != fTarget) {
@@ -59,7 +58,7 @@ public:
         return fLevels.back().folder;
     }
 
-    // The route is exported: the folders it made stay.
+    // The input is exported: the folders it made stay.
     void Keep()
     {
         for (TLevel& level : fLevels) {
@@ -69,7 +68,7 @@ public:
         }
     }
 
-    // The route is not exported: the folders it made go, the deepest first.
+    // The input is not exported: the folders it made go, the deepest first.
     void RemoveMade()
     {
         while (fLevels.size() > 1 && fLevels.back().made)
@@ -89,171 +88,168 @@ private:
     std::vector<TLevel> fLevels; // the target first
 };
 
-// Opens a file found in a folder by its name there, or passes it over.
-bool OpenFound(TReadOnlyFile& file, const TRouteFile& routeFile, TRouteFileHost& host)
-{
-    QString reason;
-    switch (file.OpenIn(*routeFile.folder, routeFile.name, routeFile.listedAsLink, reason)) {
-    case TOpenOutcome::ooOpened:
-        return true;
-    case TOpenOutcome::ooMissing:
-        host.PassedOver({routeFile.path, TPassOver::poMissing, {}});
-        break;
-    case TOpenOutcome::ooNotAFile:
-        host.PassedOver({routeFile.path, TPassOver::poNotAFile, {}});
-        break;
-    case TOpenOutcome::ooRefused:
-        host.PassedOver({routeFile.path, TPassOver::poUnreadableFile, reason});
-        break;
-    }
-    return false;
-}
-
-// Why an opened file is no route file, as far as a sailor can act on it:
-// it is empty, or it holds the marks of a layer.
-TPassOver NoRouteReason(TReadOnlyFile& file)
-{
-    if (!file.isOpen())
-        return TPassOver::poNoRoute;
-    if (file.size() == 0)
-        return TPassOver::poEmptyFile;
-    const QByteArray head = file.seek(0) ? file.read(cLongestFileHead) : QByteArray();
-    return IsLayerHead(ParseFileHead(head)) ? TPassOver::poLayerFile : TPassOver::poNoRoute;
-}
-
-bool Load(TRoute& route, TReadOnlyFile& file)
-{
-    try {
-        return route.LoadFromFile(file);
-    } catch (const std::bad_alloc&) {
-        // Not damage: what was read is not the route, so nothing of it is written.
-        throw Error::OutOfMemory(file.FileName(), true);
-    }
-}
-
-// Writes the route's GPX document and returns the number of waypoints it
-// leaves out. Like the archive, it takes its name only when whole.
-int ExportGpx(const TRoute& route, const TFilePlace& gpx)
-{
-    try {
-        int leftOut = 0;
-        WriteSafeFile(gpx, [&](QIODevice& file) { leftOut = WriteGpx(route, file); });
-        return leftOut;
-    } catch (const std::bad_alloc&) {
-        throw Error::OutOfMemory(gpx.path, false);
-    }
-}
-
-} // namespace
-
-TRouteLoad LoadChosenRoute(TRoute& route, const TRouteFile& file, TRouteFileHost& host)
-{
-    TReadOnlyFile opened;
-    if (file.folder && !OpenFound(opened, file, host))
-        return TRouteLoad::rlUnopened;
-    const bool loaded = (file.folder || opened.Open(file.path)) && Load(route, opened);
-    if (!loaded)
-        host.PassedOver({file.path, NoRouteReason(opened), {}});
-    if (const auto& damage = route.LoadDamage())
-        host.Warn(DamageWarning(file.path, route.Count(), damage->ClaimedCount));
-    return loaded ? TRouteLoad::rlLoaded : TRouteLoad::rlNoRoute;
-}
-
-namespace {
-
-// The route file an archive came from, by its folder's path, which every
-// file of the folder shares, and its name: a library's paths, each as long
-// as its depth, are never all kept at once.
-struct TArchiveSource {
+// Where an output of this run came from: the input's folder's path, which
+// every file of the folder shares, and its name, so that a library's paths,
+// each as long as its depth, are never all kept at once.
+struct TOutputSource {
     QString folder;
     QString name;
 };
 
-// The archives a run made, by the entry they are, whatever path named them,
-// with the route file each came from. Not a QHash: its insertion cannot
-// report memory that runs out.
-using TArchivesMade = std::map<TFileIdentity, TArchiveSource>;
+// The outputs a run made, by the entry they are, whatever path named them,
+// with the input each came from. Not a QHash: its insertion cannot report
+// memory that runs out.
+using TOutputsMade = std::map<TFileIdentity, TOutputSource>;
 
 // Ends a run that its host stopped, from wherever the run is.
 struct TRunStopped {};
 
-// How often a route that loads asks whether to stop: often enough that a
+// How often an input that loads asks whether to stop: often enough that a
 // route of millions of waypoints stops at once, seldom enough to cost nothing.
 constexpr int kPointsBetweenStopQuestions = 4096;
 
-// The route files the chosen paths stand for, counted by walking them once
+// What a run keeps from one input to the next.
+struct TRun {
+    TOutputFolders folders;
+    TOutputsMade made;
+    int routesExported = 0;
+    int layersMet = 0;
+    int layersExported = 0;
+};
+
+// The inputs the chosen paths stand for, counted by walking them once
 // without a word: what is passed over is told when the run reaches it.
-int CountRouteFiles(const TChosenFiles& files)
+int CountInputFiles(const TChosenFiles& files, TInputKinds kinds)
 {
-    class TSilentHost : public TRouteFileHost {
+    class TSilentHost : public TInputHost {
         void Warn(const QString&) override {}
         void PassedOver(const TPassedOver&) override {}
     } silent;
-    TRouteFiles routeFiles(files, silent);
-    while (routeFiles.Next()) {
+    TInputFiles inputFiles(files, silent, kinds);
+    while (inputFiles.Next()) {
     }
-    return routeFiles.Count();
+    return inputFiles.Count();
 }
 
-// Loads one route and, when it has waypoints, writes its outputs into the
+// The texts of an input's statuses, by its kind.
+struct TStatusTexts {
+    QLatin1StringView loading;  // before its file name
+    QLatin1StringView input;    // before what names it when it is empty
+    QLatin1StringView exported; // before the first output's file name
+};
+
+const TStatusTexts& StatusTextsOf(TInputKind kind)
+{
+    static const TStatusTexts kRoute{QLatin1StringView("Route laden: "), QLatin1StringView("Route "),
+                                     QLatin1StringView("Exporteer route: ")};
+    static const TStatusTexts kLayer{QLatin1StringView("Markeringen laden: "), QLatin1StringView("Markeringen "),
+                                     QLatin1StringView("Exporteer markeringen: ")};
+    return kind == TInputKind::ikRoute ? kRoute : kLayer;
+}
+
+// An output of the input in hand, by the row it comes from.
+struct TInputOutput {
+    const TOutputRow* row;
+    TFilePlace place;
+    std::unique_ptr<TOutput> output;
+};
+
+// The outputs the options ask for of an input of this kind, made before its
+// load: an archive is written as its route loads, and takes its name only
+// once the route proves worth converting.
+std::vector<TInputOutput> MakeOutputs(const TGeoList& list, TInputKind kind, const THeldFolderPtr& folder,
+                                      const QString& name, const TRunOptions& options)
+{
+    std::vector<TInputOutput> outputs;
+    for (const TOutputRow& row : OutputRows()) {
+        if (row.input != kind || !row.wanted(options))
+            continue;
+        TFilePlace place(folder, ChangeFileExt(name, QString(row.extension)));
+        std::unique_ptr<TOutput> output = row.make(list, place, options);
+        outputs.push_back({&row, std::move(place), std::move(output)});
+    }
+    return outputs;
+}
+
+// Writes an input's outputs and keeps the folders made for them. What this
+// run made that they replace is told first, and what they are is kept last,
+// so that memory running out in either leaves each output whole or as it was.
+void FinishOutputs(const TInputFile& input, TInputKind kind, const THeldFolderPtr& folder,
+                   const std::vector<TInputOutput>& outputs, TRun& run, TConversionHost& host)
+{
+    for (const TInputOutput& output : outputs) {
+        const auto replaced = IdentityIn(*folder, output.place.name);
+        const auto earlier = replaced ? run.made.find(*replaced) : run.made.end();
+        if (earlier == run.made.end())
+            continue;
+        const TOutputSource& source = earlier->second;
+        host.Warn(ReplacedOutputWarning(output.place.path, PathIn(source.folder, source.name), input.path, kind));
+        run.made.erase(earlier);
+    }
+    for (const TInputOutput& output : outputs) {
+        const int leftOut = output.output->Finish();
+        run.folders.Keep();
+        if (leftOut > 0 && output.row->leftOutWarning)
+            host.Warn(output.row->leftOutWarning(input.path, leftOut));
+    }
+    for (const TInputOutput& output : outputs) {
+        if (const auto made = IdentityIn(*folder, output.place.name)) {
+            run.made.insert_or_assign(*made, input.folder ? TOutputSource{input.folder->Path(), input.name}
+                                                         : TOutputSource{QString(), input.path});
+        }
+    }
+}
+
+// Loads one input and, when it has points, writes its outputs into the
 // folder below the target; true when it was exported. Whatever it held in
 // that folder is let go on return, so that a folder made for nothing can go:
 // on Windows neither a folder held open nor one with a file in it can.
-bool ConvertRoute(const TRouteFile& routeFile, TOutputFolders& outputFolders, TArchivesMade& archivesMade,
-                  TConversionHost& host)
+bool ConvertInput(const TInputFile& input, TRun& run, TConversionHost& host)
 {
-    const QString& fImportFilename = routeFile.path;
-    const THeldFolderPtr& outputFolder = outputFolders.Enter(host.TargetFolder(), routeFile.targetSubFolder);
-    const QString& importName = routeFile.name;
-    const auto output = [&](const char* ext) {
-        return TFilePlace(outputFolder, ChangeFileExt(importName, QString::fromLatin1(ext)));
-    };
-    const TFilePlace archive = output(".kmz");
-    const TFilePlace document = output(".kml");
-    const TFilePlace gpx = output(".gpx");
-    const QString& fExportFilename = archive.path;
+    const TRunOptions options = host.Options();
+    const THeldFolderPtr& folder = run.folders.Enter(options.targetFolder, input.targetSubFolder);
+    const QString& name = input.name;
+    TReadOnlyFile file;
+    if (!OpenInput(file, input, host)) {
+        host.ShowStatus(StatusTextsOf(TInputKind::ikRoute).loading + VisibleText(name));
+        return false;
+    }
+    const TInputKind kind = InputKindOf(file, options.marks);
+    const TStatusTexts& texts = StatusTextsOf(kind);
+    if (kind == TInputKind::ikLayer)
+        ++run.layersMet;
 
-    TRoute aRoute(QFileInfo(fImportFilename).path()); // a new route beside the file it is read from
-    host.ShowStatus(QStringLiteral("Route laden: ") + VisibleText(importName));
-    // The archive is made as the route loads, and takes its name only
-    // once the route proves worth converting.
-    TRouteExport routeExport(aRoute, document, archive, host.KeepKml());
+    // A new route beside the file it is read from; a layer of marks.
+    const std::unique_ptr<TGeoList> list = kind == TInputKind::ikRoute
+                                               ? std::make_unique<TRoute>(QFileInfo(input.path).path())
+                                               : std::make_unique<TGeoList>();
+    host.ShowStatus(texts.loading + VisibleText(name));
+    const std::vector<TInputOutput> outputs = MakeOutputs(*list, kind, folder, name, options);
     int loaded = 0;
-    aRoute.setOnPointLoaded([&](const TGeoPoint& point) {
-        routeExport.PointLoaded(point);
+    list->setOnPointLoaded([&](const TGeoPoint& point) {
+        for (const TInputOutput& output : outputs)
+            output.output->PointLoaded(point);
         if (++loaded % kPointsBetweenStopQuestions == 0 && host.StopAsked())
             throw TRunStopped();
     });
-    const TRouteLoad load = LoadChosenRoute(aRoute, routeFile, host);
-    if (aRoute.Count() == 0) {
-        if (load == TRouteLoad::rlUnopened)
-            return false;
-        if (load == TRouteLoad::rlLoaded)
-            host.PassedOver({fImportFilename, TPassOver::poEmptyRoute, {}});
-        host.ShowStatus(QStringLiteral("Route ") + VisibleText(aRoute.Caption())
-                        + QStringLiteral(" leeg en overgeslagen."));
+    const TGeoList::TLoadOutcome outcome = LoadInput(*list, kind, file, input.path, host);
+    if (list->Count() == 0) {
+        if (outcome.Loaded())
+            host.PassedOver({input.path, kind == TInputKind::ikRoute ? TPassOver::poEmptyRoute : TPassOver::poEmptyLayer, {}});
+        // A route shows its caption, as it was loaded or made; a layer, whose
+        // caption may be anything, its file's name.
+        const QString shown = kind == TInputKind::ikRoute ? list->Caption() : name;
+        host.ShowStatus(texts.input + VisibleText(shown) + QStringLiteral(" leeg en overgeslagen."));
         host.Pause(50);
         return false;
     }
-    if (const auto replaced = IdentityIn(*outputFolder, archive.name)) {
-        if (const auto earlier = archivesMade.find(*replaced); earlier != archivesMade.end()) {
-            const TArchiveSource& source = earlier->second;
-            host.Warn(ReplacedArchiveWarning(fExportFilename, PathIn(source.folder, source.name), fImportFilename));
-            archivesMade.erase(earlier);
-        }
-    }
-    routeExport.Finish();
-    outputFolders.Keep();
-    if (host.MakeGpx()) {
-        if (const int leftOut = ExportGpx(aRoute, gpx))
-            host.Warn(GpxLeftOutWarning(fImportFilename, leftOut));
-    }
-    if (const auto made = IdentityIn(*outputFolder, archive.name)) {
-        archivesMade.insert_or_assign(*made, routeFile.folder ? TArchiveSource{routeFile.folder->Path(), routeFile.name}
-                                                              : TArchiveSource{QString(), fImportFilename});
-    }
-    host.ShowStatus(QStringLiteral("Exporteer route: ") + VisibleText(ExtractFileName(fExportFilename)));
+    FinishOutputs(input, kind, folder, outputs, run, host);
+    host.ShowStatus(texts.exported + VisibleText(outputs.front().place.name));
     host.Pause(10);
+    if (kind == TInputKind::ikLayer)
+        ++run.layersExported;
+    else
+        ++run.routesExported;
     return true;
 }
 
@@ -263,13 +259,12 @@ int ConvertRoutes(const TChosenFiles& files, TConversionHost& host)
 {
     // Later users of the shared record count on the decimal point a run leaves.
     SharedSettings().DecimalSeparator = u'.';
-    const int total = host.ShowsProgress() ? CountRouteFiles(files) : 0;
-    int dn = 0;
+    const TInputKinds kinds = host.Options().marks ? TInputKinds::ikRoutesAndLayers : TInputKinds::ikRoutes;
+    const int total = host.ShowsProgress() ? CountInputFiles(files, kinds) : 0;
     int handled = 0;
     bool stopped = false;
-    TArchivesMade archivesMade;
-    TOutputFolders outputFolders;
-    TRouteFiles routeFiles(files, host);
+    TRun run;
+    TInputFiles inputFiles(files, host, kinds);
     const auto showProgress = [&] {
         if (host.ShowsProgress())
             host.Progress(handled, std::max(total, handled));
@@ -277,107 +272,37 @@ int ConvertRoutes(const TChosenFiles& files, TConversionHost& host)
     showProgress();
     try {
         while (!(stopped = host.StopAsked())) {
-            const auto routeFile = routeFiles.Next();
-            if (!routeFile)
+            const auto input = inputFiles.Next();
+            if (!input)
                 break;
-            if (ConvertRoute(*routeFile, outputFolders, archivesMade, host))
-                ++dn;
-            else
-                outputFolders.RemoveMade();
-            handled = routeFiles.Count();
+            if (!ConvertInput(*input, run, host))
+                run.folders.RemoveMade();
+            handled = inputFiles.Count();
             showProgress();
         }
     } catch (const TRunStopped&) {
         stopped = true;
-        outputFolders.RemoveMade();
+        run.folders.RemoveMade();
     }
     // A library's files that changed since they were counted count as they are now.
-    const int all = stopped ? std::max(total, routeFiles.Count()) : routeFiles.Count();
+    const int all = stopped ? std::max(total, inputFiles.Count()) : inputFiles.Count();
     if (stopped)
         host.Stopped(std::max(total - handled, 0));
-    host.ShowStatus(QStringLiteral("Klaar. Routes [%1/%2] geëxporteerd.").arg(dn).arg(all));
-    return dn;
+    host.ShowClosing(
+        QStringLiteral("Klaar. Routes [%1/%2] geëxporteerd.").arg(run.routesExported).arg(all - run.layersMet),
+        run.layersMet > 0
+            ? QStringLiteral("Markeringen [%1/%2] geëxporteerd.").arg(run.layersExported).arg(run.layersMet)
+            : QString());
+    return run.routesExported;
 }
 
-QString DamageWarning(const QString& path, qsizetype kept, qint64 claimed)
+QString ReplacedOutputWarning(const QString& output, const QString& earlier, const QString& later,
+                              TInputKind laterKind)
 {
-    const QString route = QStringLiteral("Route \"%1\" is beschadigd: ").arg(VisibleText(path));
-    if (claimed < 0)
-        return route + QStringLiteral("%1 waypoints overgenomen; het aantal in het bestand is onleesbaar.").arg(kept);
-    return route + QStringLiteral("%1 van de %2 waypoints overgenomen.").arg(kept).arg(claimed);
-}
-
-QString GpxLeftOutWarning(const QString& path, int leftOut)
-{
-    const QString route = QStringLiteral("Route \"%1\": ").arg(VisibleText(path));
-    if (leftOut == 1)
-        return route + QStringLiteral("1 waypoint zonder geldige positie is niet in het GPX-bestand opgenomen.");
-    return route + QStringLiteral("%1 waypoints zonder geldige positie zijn niet in het GPX-bestand opgenomen.").arg(leftOut);
-}
-
-QString DutchSystemReason(const QString& reason)
-{
-    // The reasons a user meets, as Linux and an English Windows word them; a
-    // Dutch Windows words them in Dutch already, and any other stays as the
-    // system gave it.
-    static const std::map<QString, QString> kDutch = {
-        {QStringLiteral("Permission denied"), QStringLiteral("geen toegang")},
-        {QStringLiteral("Access is denied."), QStringLiteral("geen toegang")},
-        {QStringLiteral("No such file or directory"), QStringLiteral("bestaat niet")},
-        {QStringLiteral("The system cannot find the file specified."), QStringLiteral("bestaat niet")},
-        {QStringLiteral("The system cannot find the path specified."), QStringLiteral("bestaat niet")},
-        {QStringLiteral("No space left on device"), QStringLiteral("schijf vol")},
-        {QStringLiteral("There is not enough space on the disk."), QStringLiteral("schijf vol")},
-        {QStringLiteral("Read-only file system"), QStringLiteral("alleen-lezen")},
-        {QStringLiteral("The media is write protected."), QStringLiteral("alleen-lezen")},
-        {QStringLiteral("File name too long"), QStringLiteral("naam te lang")},
-        {QStringLiteral("The filename or extension is too long."), QStringLiteral("naam te lang")},
-        {QStringLiteral("Input/output error"), QStringLiteral("invoer-/uitvoerfout")},
-        {QStringLiteral("The request could not be performed because of an I/O device error."),
-         QStringLiteral("invoer-/uitvoerfout")},
-    };
-    const auto found = kDutch.find(reason);
-    return found == kDutch.end() ? reason : found->second;
-}
-
-QString PassedOverWarning(const TPassedOver& passedOver)
-{
-    const QString path = VisibleText(passedOver.path);
-    switch (passedOver.reason) {
-    case TPassOver::poMissing:
-        return QStringLiteral("Bestand \"%1\" bestaat niet.").arg(path);
-    case TPassOver::poOtherExtension:
-        return QStringLiteral("Bestand \"%1\" is geen .rte-bestand en is overgeslagen.").arg(path);
-    case TPassOver::poTrack:
-        return QStringLiteral("Bestand \"%1\" is een track; alleen routes (.rte) worden omgezet.").arg(path);
-    case TPassOver::poNotAFile:
-        return QStringLiteral("\"%1\" is geen gewoon bestand en is overgeslagen.").arg(path);
-    case TPassOver::poNoRoute:
-        return QStringLiteral("Bestand \"%1\" is geen routebestand en is overgeslagen.").arg(path);
-    case TPassOver::poLayerFile:
-        return QStringLiteral("Bestand \"%1\" bevat markeringen, geen route, en is overgeslagen.").arg(path);
-    case TPassOver::poEmptyFile:
-        return QStringLiteral("Bestand \"%1\" is leeg (0 bytes) en is overgeslagen.").arg(path);
-    case TPassOver::poInvalidName:
-        return QStringLiteral("De naam \"%1\" is op dit systeem niet geldig; geef het bestand een andere naam.").arg(path);
-    case TPassOver::poUnreadableFolder:
-        return QStringLiteral("Map \"%1\" kan niet gelezen worden (%2).")
-            .arg(path, VisibleText(DutchSystemReason(passedOver.systemReason)));
-    case TPassOver::poUnreadableFile:
-        return QStringLiteral("Bestand \"%1\" kan niet gelezen worden (%2).")
-            .arg(path, VisibleText(DutchSystemReason(passedOver.systemReason)));
-    case TPassOver::poEmptyFolder:
-        return QStringLiteral("Map \"%1\" bevat geen routebestanden.").arg(path);
-    case TPassOver::poEmptyRoute:
-        return QStringLiteral("Route \"%1\" heeft geen waypoints en is overgeslagen.").arg(path);
-    }
-    return path;
-}
-
-QString ReplacedArchiveWarning(const QString& archive, const QString& earlier, const QString& later)
-{
-    return QStringLiteral("KMZ-bestand \"%1\" van \"%2\" is vervangen door de route uit \"%3\".")
-        .arg(VisibleText(archive), VisibleText(earlier), VisibleText(later));
+    const QString document = ExtractFileExt(output).mid(1).toUpper() + QStringLiteral("-bestand");
+    const QString input = laterKind == TInputKind::ikRoute ? QStringLiteral("de route") : QStringLiteral("de markeringen");
+    return QStringLiteral("%1 \"%2\" van \"%3\" is vervangen door %4 uit \"%5\".")
+        .arg(document, VisibleText(output), VisibleText(earlier), input, VisibleText(later));
 }
 
 QString CurrentErrorText()

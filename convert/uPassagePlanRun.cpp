@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/uPassagePlanRun.h"
 
+#include "convert/uInputLoad.h"
 #include "export/uPassagePlan.h"
 #include "geo/uRouteLibrary.h"
 #include "platform/Error.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <new>
 
@@ -15,14 +17,15 @@ constexpr qsizetype kPiece = 1 << 15;
 
 } // namespace
 
-void PrintPassagePlans(const TChosenFiles& files, TRouteFileHost& host, const std::function<void(const QString&)>& write)
+void PrintPassagePlans(const TChosenFiles& files, TInputHost& host, const std::function<void(const QString&)>& write)
 {
     bool first = true;
-    TRouteFiles routeFiles(files, host);
-    while (const auto routeFile = routeFiles.Next()) {
-        const QString& path = routeFile->path;
+    TInputFiles inputFiles(files, host);
+    while (const auto input = inputFiles.Next()) {
+        const QString& path = input->path;
+        TReadOnlyFile file;
         TRoute route(path);
-        if (LoadChosenRoute(route, *routeFile, host) != TRouteLoad::rlLoaded)
+        if (!OpenInput(file, *input, host) || !LoadInput(route, TInputKind::ikRoute, file, path, host).Loaded())
             continue;
         QString piece = first ? QString() : QStringLiteral("\n");
         first = false;

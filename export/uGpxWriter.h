@@ -14,3 +14,10 @@ class TGeoList;
 // is written as -180. Returns the number of waypoints left out. A device that
 // takes no more raises its error (WriteFully).
 int WriteGpx(const TGeoList& route, QIODevice& device);
+
+// The GPX 1.1 document of a layer's marks, written as WriteGpx writes a
+// route's: its metadata holds the layer's caption, description and creation
+// time, and each point with a valid position is a waypoint, in order, with
+// its creation time (UTC), caption and, when it has one, text. Returns the
+// number of points left out.
+int WriteGpxWaypoints(const TGeoList& layer, QIODevice& device);

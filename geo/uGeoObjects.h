@@ -97,8 +97,9 @@ inline constexpr qint64 cLongestFileHead = 1 + 255 + 2 + 1 + 255;
 std::optional<TkdVersion> ReadFileVersion(const QString& fileName);
 
 // True for an existing file whose kind begins with "L-" or is "LAYER"; only
-// the kind is read. Raises the same open error.
-bool IsValidLayer(const QString& fileName);
+// the kind is read. A file that cannot be opened is no layer: `problem`,
+// when given, gets the error's text.
+bool IsValidLayer(const QString& fileName, QString* problem = nullptr);
 // The same test on a head already read.
 bool IsLayerHead(const TFileHead& head);
 
@@ -406,18 +407,35 @@ public:
     // the notifications' own errors.
     // A valid file of this kind: one whose head IsValidHead takes.
     bool IsValidFile(const QString& fileName) const;
-    // True when the file was taken: a valid file of this kind, not the one
-    // loaded already. The file is opened once: its kind is told from the
-    // head read for the load.
-    bool LoadFromFile(const QString& value);
-    // The same, from a file opened already (by its folder's handle).
-    bool LoadFromFile(TReadOnlyFile& file);
     // Set by LoadFromFile when the file was cut short or held a field that
     // could not be read.
     struct TLoadDamage {
         qint64 ClaimedCount = -1; // the points the file claims; -1 when damage came first
     };
     const std::optional<TLoadDamage>& LoadDamage() const { return fLoadDamage; }
+    // What a load made of a file, so that a caller can tell a user why a
+    // file was not taken without looking at it again.
+    struct TLoadOutcome {
+        enum TResult {
+            lrLoaded,        // taken, whole or as far as it could be read (Damage)
+            lrNotAFile,      // no file is open: no existing regular file was named
+            lrEmpty,         // the file holds no byte
+            lrOtherKind,     // a head of another kind, or none: Head tells what there is
+            lrLoadedAlready, // the file this layer was loaded from
+        };
+        TResult Result = lrNotAFile;
+        TFileHead Head; // as far as the file holds one
+        std::optional<TLoadDamage> Damage;
+
+        bool Loaded() const { return Result == lrLoaded; }
+    };
+    // True when the file was taken: a valid file of this kind, not the one
+    // loaded already. The file is opened once: its kind is told from the
+    // head read for the load.
+    bool LoadFromFile(const QString& value);
+    // The same, from a file opened already (by its folder's handle), telling
+    // what became of it.
+    TLoadOutcome LoadFromFile(TReadOnlyFile& file);
     // Each save replaces the file only when it was written in full and
     // tells whether it was.
     bool SaveToFile(const QString& value, quint16 version, bool selection);

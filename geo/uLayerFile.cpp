@@ -114,10 +114,18 @@ bool IsLayerHead(const TFileHead& head)
     return head.Kind && (head.Kind->startsWith("L-") || *head.Kind == "LAYER");
 }
 
-bool IsValidLayer(const QString& fileName)
+bool IsValidLayer(const QString& fileName, QString* problem)
 {
-    const std::optional<TFileHead> head = ReadFileHead(fileName);
-    return head && IsLayerHead(*head);
+    try {
+        const std::optional<TFileHead> head = ReadFileHead(fileName);
+        return head && IsLayerHead(*head);
+    } catch (const Error& error) {
+        if (error.Kind() != TErrorKind::ekCannotOpen)
+            throw;
+        if (problem)
+            *problem = error.Message();
+        return false;
+    }
 }
 
 TkdVersion NewLayerVersion() { return TkdVersion(kLayerKind, CurrentVersion(), kLayerClass); }
@@ -219,14 +227,23 @@ bool TGeoList::LoadFromFile(const QString& value)
     // Read-only: a file others may not write still loads. Opened once: the
     // head read for the load tells the file's kind.
     TReadOnlyFile file;
-    return file.Open(value) && LoadFromFile(file);
+    return file.Open(value) && LoadFromFile(file).Loaded();
 }
 
-bool TGeoList::LoadFromFile(TReadOnlyFile& file)
+TGeoList::TLoadOutcome TGeoList::LoadFromFile(TReadOnlyFile& file)
 {
+    TLoadOutcome outcome;
+    if (!file.isOpen())
+        return outcome;
+    outcome.Result = file.size() == 0 ? TLoadOutcome::lrEmpty : TLoadOutcome::lrOtherKind;
     TStreamReader reader(file, kFileWindow);
-    if (!IsValidHead(PeekFileHead(reader)) || file.FileName() == fFilename)
-        return false;
+    outcome.Head = PeekFileHead(reader);
+    if (!IsValidHead(outcome.Head))
+        return outcome;
+    if (file.FileName() == fFilename) {
+        outcome.Result = TLoadOutcome::lrLoadedAlready;
+        return outcome;
+    }
     fFilename = file.FileName();
     fClaimedCount = -1;
     fLoadDamage.reset();
@@ -243,7 +260,9 @@ bool TGeoList::LoadFromFile(TReadOnlyFile& file)
         fLoadDamage = TLoadDamage{fClaimedCount};
     }
     Notify(fOnAfterLoad);
-    return true;
+    outcome.Result = TLoadOutcome::lrLoaded;
+    outcome.Damage = fLoadDamage;
+    return outcome;
 }
 
 bool TGeoList::SaveToFile(const QString& value, quint16 version, bool selection)

@@ -717,13 +717,19 @@ TEST_F(MainFormTest, TheRunSeesTheControlsAsTheyAreAtEachStep)
     list->SetDirectory(fRoutes.path());
     QStringList seen;
     bool eventsHandled = false;
+    const auto options = [](const TConversionHost& host) {
+        const TRunOptions chosen = host.Options();
+        return QStringList{chosen.targetFolder, QString::number(chosen.keepKml), QString::number(chosen.makeGpx),
+                           QString::number(chosen.marks)};
+    };
     fForm->SetConversion([&](const QStringList& files, TConversionHost& host) {
-        seen << host.TargetFolder() << QString::number(host.KeepKml()) << QString::number(host.MakeGpx());
+        seen << options(host);
         // What the user changes while the run works applies to what follows.
         list->SetDirectory(other);
         Control<QCheckBox>("cbDeleteTempFiles")->setChecked(false);
         Control<QCheckBox>("cbMakeGpx")->setChecked(true);
-        seen << host.TargetFolder() << QString::number(host.KeepKml()) << QString::number(host.MakeGpx());
+        Control<QCheckBox>("cbMarks")->setChecked(true);
+        seen << options(host);
 
         QTimer::singleShot(0, [&eventsHandled] { eventsHandled = true; });
         host.ShowStatus(QStringLiteral("Route laden: ") + QFileInfo(files.front()).fileName());
@@ -735,8 +741,8 @@ TEST_F(MainFormTest, TheRunSeesTheControlsAsTheyAreAtEachStep)
 
     fForm->btnOpenClick();
 
-    EXPECT_EQ(seen, QStringList({fRoutes.path(), QStringLiteral("0"), QStringLiteral("0"), other, QStringLiteral("1"),
-                                 QStringLiteral("1")}));
+    EXPECT_EQ(seen, QStringList({fRoutes.path(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), other,
+                                 QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}));
 }
 
 TEST_F(MainFormTest, AnErrorEndsTheRunInAMessageBoxAndANewRunCanStart)
@@ -1149,7 +1155,7 @@ TEST_F(MainFormRunTest, AFolderDroppedConvertsTheLibraryIntoTheSameFoldersBelowT
     QStringList archives = tree.Archives();
     archives.sort();
     EXPECT_EQ(written, archives);
-    for (const TLibraryTree::TRouteFile& file : tree.RouteFiles()) {
+    for (const TLibraryTree::TInputFile& file : tree.RouteFiles()) {
         if (file.points.empty())
             continue;
         EXPECT_EQ(ArchiveProblems(fTarget.filePath(ChangeFileExt(file.relative, QStringLiteral(".kmz"))), file.points),

@@ -271,9 +271,9 @@ TEST_F(Converter, TheSecondOfTwoSameNamedRoutesWinsWithAWarning)
 
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.last(), QStringLiteral("Klaar. Routes [3/3] geëxporteerd."));
-    EXPECT_EQ(run.err, ReplacedArchiveWarning(kmz, first, second) + u'\n' + ReplacedArchiveWarning(kmz, second, third)
+    EXPECT_EQ(run.err, ReplacedOutputWarning(kmz, first, second) + u'\n' + ReplacedOutputWarning(kmz, second, third)
                            + u'\n');
-    EXPECT_EQ(ReplacedArchiveWarning(kmz, first, second),
+    EXPECT_EQ(ReplacedOutputWarning(kmz, first, second),
               QStringLiteral("KMZ-bestand \"%1\" van \"%2\" is vervangen door de route uit \"%3\".").arg(kmz, first, second));
     EXPECT_TRUE(Unpacked(kmz).contains("<name>Drie ("));
     EXPECT_EQ(ArchiveProblems(kmz, Line(kBiesbosch)), QString());
@@ -391,16 +391,17 @@ TEST_F(Converter, UsageHelpAndVersion)
         const char* expected; // in stdout for 0, stderr otherwise
     };
     const Row rows[] = {
-        {{}, 2, "Usage: rte2kmz [--keep-kml] [--gpx] [--target DIR] PATH..."},
+        {{}, 2, "Usage: rte2kmz [--keep-kml] [--gpx] [--marks] [--target DIR] PATH..."},
         {{QStringLiteral("--target")}, 2, "Usage: rte2kmz"},
         {{QStringLiteral("--bogus"), QStringLiteral("a.rte")}, 2, "unknown option --bogus"},
-        {{QStringLiteral("--help")}, 0, "Usage: rte2kmz [--keep-kml] [--gpx] [--target DIR] PATH..."},
+        {{QStringLiteral("--help")}, 0, "Usage: rte2kmz [--keep-kml] [--gpx] [--marks] [--target DIR] PATH..."},
         {{QStringLiteral("--help")}, 0, "  --gpx         write a GPX 1.1 file NAME.gpx beside each archive NAME.kmz"},
         {{QStringLiteral("--version")}, 0, "rte2kmz 1.0.0"},
         // A plan writes nothing: an option about files to write means a mistake.
         {{QStringLiteral("--plan"), QStringLiteral("--gpx"), QStringLiteral("a.rte")}, 2, "--plan writes no files"},
         {{QStringLiteral("--keep-kml"), QStringLiteral("--plan"), QStringLiteral("a.rte")}, 2, "--plan writes no files"},
         {{QStringLiteral("--plan"), QStringLiteral("--target=."), QStringLiteral("a.rte")}, 2, "--plan writes no files"},
+        {{QStringLiteral("--plan"), QStringLiteral("--marks"), QStringLiteral("a.rte")}, 2, "--plan writes no files"},
         {{QStringLiteral("--bo\ngus")}, 2, "unknown option --bo<U+000A>gus\n"},
     };
     for (const Row& row : rows) {

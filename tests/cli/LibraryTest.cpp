@@ -59,7 +59,7 @@ TEST_F(Library, ALibraryIsConvertedIntoTheSameFoldersBelowTheTarget)
     static const QRegularExpression newRoute(
         QStringLiteral(R"(^Route Route '\d{1,2}-[^-]+-\d\d \(\d\d.\d\d\)' leeg en overgeslagen\.$)"));
     QStringList expected;
-    for (const TLibraryTree::TRouteFile& file : tree.RouteFiles()) {
+    for (const TLibraryTree::TInputFile& file : tree.RouteFiles()) {
         const QString name = ExtractFileName(file.relative);
         expected << QStringLiteral("Route laden: ") + name;
         if (!file.isRoute)
@@ -80,7 +80,7 @@ TEST_F(Library, ALibraryIsConvertedIntoTheSameFoldersBelowTheTarget)
     QStringList archives = tree.Archives();
     archives.sort();
     EXPECT_EQ(FilesBelow(Target()), archives);
-    for (const TLibraryTree::TRouteFile& file : tree.RouteFiles()) {
+    for (const TLibraryTree::TInputFile& file : tree.RouteFiles()) {
         if (file.points.empty())
             continue;
         SCOPED_TRACE(file.relative.toStdString());

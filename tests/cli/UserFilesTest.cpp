@@ -191,7 +191,7 @@ TEST_F(UserFiles, PathsMeanWhatTheSystemSaysTheyMean)
     convert = run({QStringLiteral("--target"), QStringLiteral("kmz/"), QStringLiteral("Haven.rte"),
                    QStringLiteral("routes/../../home/routes/Haven.rte")});
     EXPECT_EQ(convert.exitCode, 0) << convert.err.toStdString();
-    EXPECT_EQ(convert.err, ReplacedArchiveWarning(QStringLiteral("kmz/Haven.kmz"), QStringLiteral("Haven.rte"),
+    EXPECT_EQ(convert.err, ReplacedOutputWarning(QStringLiteral("kmz/Haven.kmz"), QStringLiteral("Haven.rte"),
                                                   QStringLiteral("routes/../../home/routes/Haven.rte"))
                                + u'\n');
 }

@@ -48,7 +48,7 @@ TEST(ConversionRun, TellsWhatWasPassedOverInDutch)
     };
     for (const auto& c : cases)
         EXPECT_EQ(PassedOverWarning(c.passedOver), QString::fromUtf8(c.line));
-    EXPECT_EQ(ReplacedArchiveWarning(QStringLiteral("/u/a.kmz"), QStringLiteral("/1/a.rte"), QStringLiteral("/2/a.rte")),
+    EXPECT_EQ(ReplacedOutputWarning(QStringLiteral("/u/a.kmz"), QStringLiteral("/1/a.rte"), QStringLiteral("/2/a.rte")),
               QStringLiteral("KMZ-bestand \"/u/a.kmz\" van \"/1/a.rte\" is vervangen door de route uit \"/2/a.rte\"."));
 }
 

@@ -63,7 +63,7 @@ protected:
     // archive goes to, "|" between.
     static QStringList Walked(const QStringList& paths, RecordingHost& host, int* count = nullptr)
     {
-        TRouteFiles files(ChosenFiles(paths), host);
+        TInputFiles files(ChosenFiles(paths), host);
         QStringList walked;
         while (const auto file = files.Next())
             walked << file->path + u'|' + file->targetSubFolder;

@@ -12,11 +12,9 @@
 // A front end that writes into a folder and keeps whatever the run tells it.
 class RecordingHost : public TConversionHost {
 public:
-    explicit RecordingHost(QString folder = {}) : fFolder(std::move(folder)) {}
+    explicit RecordingHost(QString folder = {}) { Chosen.targetFolder = std::move(folder); }
 
-    QString TargetFolder() const override { return fFolder; }
-    bool KeepKml() const override { return false; }
-    bool MakeGpx() const override { return false; }
+    TRunOptions Options() const override { return Chosen; }
     void ShowStatus(const QString& text) override
     {
         Statuses << text;
@@ -41,10 +39,8 @@ public:
     // What a test does in the middle of a run: after a route's output folder
     // is made, before the route is read.
     std::function<void(const QString&)> OnStatus;
+    TRunOptions Chosen;
     QStringList Statuses;
     QStringList Warnings;
     QList<TPassedOver> PassedOverEntries;
-
-private:
-    QString fFolder;
 };

@@ -51,7 +51,7 @@ TLibraryTree::TLibraryTree(const QString& folder) : fLibrary(QDir(folder).filePa
         {QStringLiteral("Link.rte"), Points(2, 53.0)},
         {QStringLiteral("Stil.Rte"), {}},
     };
-    for (const TRouteFile& file : fRouteFiles) {
+    for (const TInputFile& file : fRouteFiles) {
         if (file.relative == u"Link.rte")
             continue;
         WriteLayer(Path(file.relative), file.isRoute ? file.points : Points(3, 50.0),
@@ -69,7 +69,7 @@ TLibraryTree::TLibraryTree(const QString& folder) : fLibrary(QDir(folder).filePa
 QStringList TLibraryTree::Archives() const
 {
     QStringList archives;
-    for (const TRouteFile& file : fRouteFiles) {
+    for (const TInputFile& file : fRouteFiles) {
         if (!file.points.empty())
             archives << ChangeFileExt(file.relative, QStringLiteral(".kmz"));
     }

@@ -26,12 +26,12 @@ public:
     // A route file in the order a run takes them, by its path relative to
     // the library, with the waypoints its archive must carry (none for a
     // route without waypoints or a file that is no route).
-    struct TRouteFile {
+    struct TInputFile {
         QString relative;
         std::vector<TLatLon> points;
         bool isRoute = true;
     };
-    const std::vector<TRouteFile>& RouteFiles() const { return fRouteFiles; }
+    const std::vector<TInputFile>& RouteFiles() const { return fRouteFiles; }
 
     // The archives a run must make below its target, by relative path, in
     // run order.
@@ -39,5 +39,5 @@ public:
 
 private:
     QString fLibrary;
-    std::vector<TRouteFile> fRouteFiles;
+    std::vector<TInputFile> fRouteFiles;
 };

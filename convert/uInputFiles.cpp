@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "convert/uRouteFiles.h"
+#include "convert/uInputFiles.h"
 
+#include "geo/uGeoObjects.h"
+#include "platform/Error.h"
 #include "platform/FolderListing.h"
+#include "platform/ReadOnlyFile.h"
 #include "util/uFileUtils.h"
 
 #include <QDir>
@@ -24,6 +27,9 @@ QString UpperExtension(const QString& path)
 
 bool HasRouteExtension(const QString& path) { return UpperExtension(path) == u".RTE"; }
 bool HasTrackExtension(const QString& path) { return UpperExtension(path) == u".TRK"; }
+
+// Whether an opened file begins with a layer's head.
+bool HasLayerHead(TReadOnlyFile& file) { return IsLayerHead(ParseFileHead(file.read(cLongestFileHead))); }
 
 // UTF-16 units compare as code points once the surrogates, which stand for
 // code points above all others, are moved above the units that follow them.
@@ -57,16 +63,17 @@ TChosenFiles ChosenFiles(const QStringList& paths)
     return files;
 }
 
-TRouteFiles::TRouteFiles(const TChosenFiles& chosen, TRouteFileHost& host) : fHost(host)
+TInputFiles::TInputFiles(const TChosenFiles& chosen, TInputHost& host, TInputKinds kinds)
+    : fHost(host), fKinds(kinds)
 {
     fNamed.reserve(chosen.size());
     for (auto file = chosen.crbegin(); file != chosen.crend(); ++file)
         fNamed.append(*file);
 }
 
-TRouteFiles::~TRouteFiles() = default;
+TInputFiles::~TInputFiles() = default;
 
-std::optional<TRouteFile> TRouteFiles::Next()
+std::optional<TInputFile> TInputFiles::Next()
 {
     for (;;) {
         if (fLevels.empty()) {
@@ -90,12 +97,12 @@ std::optional<TRouteFile> TRouteFiles::Next()
     }
 }
 
-void TRouteFiles::PassOver(const QString& path, TPassOver reason, const QString& systemReason)
+void TInputFiles::PassOver(const QString& path, TPassOver reason, const QString& systemReason)
 {
     fHost.PassedOver({path, reason, systemReason});
 }
 
-std::optional<TRouteFile> TRouteFiles::TakeNamed(const TChosenFile& file)
+std::optional<TInputFile> TInputFiles::TakeNamed(const TChosenFile& file)
 {
     const TPathEntry entry = file.nameValid ? EntryAt(file.path) : TPathEntry{};
     if (file.nameValid && entry.kind == TEntryKind::etFolder) {
@@ -111,16 +118,16 @@ std::optional<TRouteFile> TRouteFiles::TakeNamed(const TChosenFile& file)
         PassOver(file.path, TPassOver::poMissing);
     else if (entry.kind == TEntryKind::etOther)
         PassOver(file.path, TPassOver::poNotAFile);
-    else if (!HasRouteExtension(file.path))
+    else if (!HasRouteExtension(file.path) && !TakesOtherFile(file))
         PassOver(file.path, HasTrackExtension(file.path) ? TPassOver::poTrack : TPassOver::poOtherExtension);
     else if (const QString listed = ListedName(file.path); !listed.isEmpty())
-        return TRouteFile{file.path, QString(), nullptr, listed, false};
+        return TInputFile{file.path, QString(), nullptr, listed, false};
     else
-        return TRouteFile{file.path, QString(), nullptr, ExtractFileName(file.path), false};
+        return TInputFile{file.path, QString(), nullptr, ExtractFileName(file.path), false};
     return std::nullopt;
 }
 
-std::optional<TRouteFile> TRouteFiles::TakeFound(TLevel& level, const TFolderEntry& entry)
+std::optional<TInputFile> TInputFiles::TakeFound(TLevel& level, const TFolderEntry& entry)
 {
     const QString path = level.folder->PathOf(entry.name.text);
     if (entry.kind == TEntryKind::etFolder) {
@@ -131,7 +138,8 @@ std::optional<TRouteFile> TRouteFiles::TakeFound(TLevel& level, const TFolderEnt
                   false);
         return std::nullopt;
     }
-    if (entry.kind == TEntryKind::etFolderLink || !HasRouteExtension(entry.name.text))
+    if (entry.kind == TEntryKind::etFolderLink
+        || (!HasRouteExtension(entry.name.text) && !TakesOtherFile(level, entry)))
         return std::nullopt;
     ++fCount;
     ++fFound;
@@ -142,11 +150,38 @@ std::optional<TRouteFile> TRouteFiles::TakeFound(TLevel& level, const TFolderEnt
     else if (entry.kind == TEntryKind::etOther)
         PassOver(path, TPassOver::poNotAFile);
     else
-        return TRouteFile{path, level.subFolder, level.folder, entry.name.text, entry.kind == TEntryKind::etFileLink};
+        return TInputFile{path, level.subFolder, level.folder, entry.name.text, entry.kind == TEntryKind::etFileLink};
     return std::nullopt;
 }
 
-bool TRouteFiles::OnTheWayDown(const TFileIdentity& folder) const
+// A named file that cannot be opened is passed over for its extension.
+bool TInputFiles::TakesOtherFile(const TChosenFile& named) const
+{
+    if (fKinds != TInputKinds::ikRoutesAndLayers)
+        return false;
+    try {
+        TReadOnlyFile file;
+        return file.Open(named.path) && HasLayerHead(file);
+    } catch (const Error& error) {
+        if (error.Kind() != TErrorKind::ekCannotOpen)
+            throw;
+        return false;
+    }
+}
+
+bool TInputFiles::TakesOtherFile(const TLevel& level, const TFolderEntry& entry) const
+{
+    if (fKinds != TInputKinds::ikRoutesAndLayers || !entry.name.valid
+        || (entry.kind != TEntryKind::etFile && entry.kind != TEntryKind::etFileLink))
+        return false;
+    TReadOnlyFile file;
+    QString reason;
+    return file.OpenIn(*level.folder, entry.name.text, entry.kind == TEntryKind::etFileLink, reason)
+               == TOpenOutcome::ooOpened
+           && HasLayerHead(file);
+}
+
+bool TInputFiles::OnTheWayDown(const TFileIdentity& folder) const
 {
     return std::any_of(fLevels.cbegin(), fLevels.cend(),
                        [&folder](const TLevel& level) { return level.folder->Identity() == folder; });
@@ -154,7 +189,7 @@ bool TRouteFiles::OnTheWayDown(const TFileIdentity& folder) const
 
 // Lists the folder so that its entries come next, in name order, and, for a
 // named folder, the check whether any route file was found under it.
-void TRouteFiles::Enter(const TFolderOpening& opening, const QString& path, const QString& subFolder, bool named)
+void TInputFiles::Enter(const TFolderOpening& opening, const QString& path, const QString& subFolder, bool named)
 {
     if (!opening.folder) {
         PassOver(path, TPassOver::poUnreadableFolder, opening.problem);

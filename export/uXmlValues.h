@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Numbers and times as XML schema types write them, for the documents that
+// other programs read back.
+
+// Degrees rounded to 9 decimals (0.1 mm), in plain digits without trailing
+// zeros: xsd:decimal knows no exponent, and readers keep a limited number of
+// digits. Dust at zero reads "0", never "-0".
+QString XmlDecimal(double degrees);
+
+// A local time stamp as xsd:dateTime in UTC; none for a damaged time stamp,
+// rather than a made-up 1970, and none for a year ISO 8601 cannot write in
+// four digits.
+std::optional<QString> XmlUtcTime(double localDateTime);
