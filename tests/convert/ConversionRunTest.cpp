@@ -52,4 +52,23 @@ TEST(ConversionRun, TellsWhatWasPassedOverInDutch)
               QStringLiteral("KMZ-bestand \"/u/a.kmz\" van \"/1/a.rte\" is vervangen door de route uit \"/2/a.rte\"."));
 }
 
+// The command line's words after the path; none for what is no failure.
+TEST(ConversionRun, TellsWhatWasPassedOverInEnglish)
+{
+    const struct {
+        TPassedOver passedOver;
+        const char* reason;
+    } cases[] = {
+        {{QStringLiteral("/r/a.txt"), TPassOver::poOtherExtension, {}}, "its extension is not .rte"},
+        {{QStringLiteral("/r/Bakens.rte"), TPassOver::poLayerFile, {}}, "it holds marks, not a route"},
+        {{QStringLiteral("/r/a.rte"), TPassOver::poUnreadableFile, QStringLiteral("Permission denied")},
+         "it cannot be read (Permission denied)"},
+        {{QStringLiteral("/r/Leeg.rte"), TPassOver::poEmptyRoute, {}}, ""},
+        {{QStringLiteral("/r/Leeg.lay"), TPassOver::poEmptyLayer, {}}, ""},
+        {{QStringLiteral("/r"), TPassOver::poEmptyFolder, {}}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PassedOverReason(c.passedOver), QString::fromUtf8(c.reason));
+}
+
 } // namespace

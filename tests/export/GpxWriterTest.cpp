@@ -95,6 +95,43 @@ TEST(GpxWriter, WritesTheWholeDocument)
                          "</gpx>\r\n"));
 }
 
+// A layer's marks are waypoints, each with its creation time, after the
+// layer's caption, description and time; one without a position is left out.
+TEST(GpxWriter, WritesALayersMarksAsWaypoints)
+{
+    const TimeZoneScope zone("Europe/Amsterdam");
+    SKIP_UNLESS_ZONE(zone);
+    const auto layer = Route(QStringLiteral("Havens"), At(2022, 12, 9, 10, 0),
+                             {{51.4427, 3.5953, QStringLiteral("Vlissingen"), "Diesel & water"},
+                              {95, 3, QStringLiteral("Voorbij de pool"), {}},
+                              {-0.5, 180, QStringLiteral("Datumgrens"), {}}});
+    layer->Description().Lines = {QStringLiteral("Zeeland"), QStringLiteral("en <Brabant>")};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_EQ(WriteGpxWaypoints(*layer, buffer), 1);
+    // The marks were made now; when, the reading of the whole run shows.
+    static const QRegularExpression markTime(QStringLiteral(R"((<wpt [^>]*>\r\n    <time>)\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"));
+    EXPECT_EQ(QString::fromUtf8(bytes).replace(markTime, QStringLiteral("\\1now")),
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                             "<gpx version=\"1.1\" creator=\"Route Conversie\" xmlns=\"http://www.topografix.com/GPX/1/1\">\r\n"
+                             "  <metadata>\r\n"
+                             "    <name>Havens</name>\r\n"
+                             "    <desc>Zeeland\r\nen &lt;Brabant&gt;</desc>\r\n"
+                             "    <time>2022-12-09T09:00:00Z</time>\r\n"
+                             "  </metadata>\r\n"
+                             "  <wpt lat=\"51.4427\" lon=\"3.5953\">\r\n"
+                             "    <time>now</time>\r\n"
+                             "    <name>Vlissingen</name>\r\n"
+                             "    <desc>Diesel &amp; water</desc>\r\n"
+                             "  </wpt>\r\n"
+                             "  <wpt lat=\"-0.5\" lon=\"-180\">\r\n"
+                             "    <time>now</time>\r\n"
+                             "    <name>Datumgrens</name>\r\n"
+                             "  </wpt>\r\n"
+                             "</gpx>\r\n"));
+}
+
 // UTC from the local creation time; a stamp that names no instant gives no
 // time rather than 1970.
 TEST(GpxWriter, TheCreationTimeIsUtcOrLeftOut)

@@ -148,9 +148,10 @@ QString UnicsvProblems(const QString& listing, const std::vector<TNamedLatLon>& 
 
 // ogrinfo's features of the layer route_points, each with its name field
 // (none when empty) and its POINT (lon lat).
-QString RoutePointsProblems(const QString& listing, const std::vector<TNamedLatLon>& points)
+// The points of GDAL's layer `layer` of a .gpx.
+QString OgrPointsProblems(const QString& listing, const QString& layer, const std::vector<TNamedLatLon>& points)
 {
-    static const QRegularExpression feature(QStringLiteral(R"(OGRFeature\(route_points\):\d+\n)"));
+    const QRegularExpression feature(QStringLiteral(R"(OGRFeature\(%1\):\d+\n)").arg(layer));
     static const QRegularExpression name(QStringLiteral(R"(^  name \(String\) = (.*)$)"),
                                          QRegularExpression::MultilineOption);
     static const QRegularExpression point(QStringLiteral(R"(POINT \((\S+) (\S+)\))"));
@@ -169,9 +170,8 @@ QString RoutePointsProblems(const QString& listing, const std::vector<TNamedLatL
     return {};
 }
 
-} // namespace
-
-QString GpxProblems(const QString& gpx, const std::vector<TNamedLatLon>& points)
+// A .gpx's points read back: as a route's points, or as waypoints.
+QString GpxPointsProblems(const QString& gpx, const std::vector<TNamedLatLon>& points, bool route)
 {
     QStringList problems;
     const auto check = [&problems](const QString& tool, const QStringList& args, const auto& judge) {
@@ -182,12 +182,26 @@ QString GpxProblems(const QString& gpx, const std::vector<TNamedLatLon>& points)
               return output == gpx + QStringLiteral(" validates\n") ? QString() : output;
           });
     check(QStringLiteral("gpsbabel"),
-          {QStringLiteral("-r"), QStringLiteral("-i"), QStringLiteral("gpx"), QStringLiteral("-f"), gpx,
-           QStringLiteral("-o"), QStringLiteral("unicsv"), QStringLiteral("-F"), QStringLiteral("-")},
+          {route ? QStringLiteral("-r") : QStringLiteral("-w"), QStringLiteral("-i"), QStringLiteral("gpx"),
+           QStringLiteral("-f"), gpx, QStringLiteral("-o"), QStringLiteral("unicsv"), QStringLiteral("-F"),
+           QStringLiteral("-")},
           [&points](const QString& listing) { return UnicsvProblems(listing, points); });
-    check(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-q"), gpx, QStringLiteral("route_points")},
-          [&points](const QString& listing) { return RoutePointsProblems(listing, points); });
+    const QString layer = route ? QStringLiteral("route_points") : QStringLiteral("waypoints");
+    check(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-q"), gpx, layer},
+          [&points, &layer](const QString& listing) { return OgrPointsProblems(listing, layer, points); });
     return problems.join(u'\n');
+}
+
+} // namespace
+
+QString GpxProblems(const QString& gpx, const std::vector<TNamedLatLon>& points)
+{
+    return GpxPointsProblems(gpx, points, true);
+}
+
+QString GpxWaypointProblems(const QString& gpx, const std::vector<TNamedLatLon>& points)
+{
+    return GpxPointsProblems(gpx, points, false);
 }
 
 QString ArchiveProblems(const QString& kmz, const std::vector<TLatLon>& route)

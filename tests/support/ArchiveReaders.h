@@ -30,6 +30,8 @@ struct TNamedLatLon {
 // and position, in order. An empty name is not compared: gpsbabel makes one
 // up. Empty when every reader is content; a missing reader as above.
 QString GpxProblems(const QString& gpx, const std::vector<TNamedLatLon>& points);
+// The same for the waypoints of a layer's .gpx (ogrinfo's layer waypoints).
+QString GpxWaypointProblems(const QString& gpx, const std::vector<TNamedLatLon>& points);
 
 // What xmllint --noout says of a document; empty when it is well-formed.
 QString XmlProblems(const QString& kml);
