@@ -174,11 +174,8 @@ bool TInputFiles::TakesOtherFile(const TLevel& level, const TFolderEntry& entry)
     if (fKinds != TInputKinds::ikRoutesAndLayers || !entry.name.valid
         || (entry.kind != TEntryKind::etFile && entry.kind != TEntryKind::etFileLink))
         return false;
-    TReadOnlyFile file;
-    QString reason;
-    return file.OpenIn(*level.folder, entry.name.text, entry.kind == TEntryKind::etFileLink, reason)
-               == TOpenOutcome::ooOpened
-           && HasLayerHead(file);
+    return IsLayerHead(ParseFileHead(
+        HeadOfEntry(*level.folder, entry.name.text, entry.kind == TEntryKind::etFileLink, cLongestFileHead)));
 }
 
 bool TInputFiles::OnTheWayDown(const TFileIdentity& folder) const

@@ -124,6 +124,13 @@ TEntryKind ListedKind(unsigned char type)
 
 TEntryKind EntryKind(const THeldFolder& folder, const dirent& entry)
 {
+    // A file or folder the listing names as such needs no look of its own:
+    // whatever opens it later opens it as what it is then, never through a
+    // link. A library of many files is listed at the cost of its folders.
+    if (entry.d_type == DT_REG)
+        return TEntryKind::etFile;
+    if (entry.d_type == DT_DIR)
+        return TEntryKind::etFolder;
     const int handle = int(folder.Handle());
     struct stat status {};
     const auto unseen = [&]() {

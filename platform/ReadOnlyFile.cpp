@@ -19,6 +19,17 @@
 
 TReadOnlyFile::~TReadOnlyFile() { close(); }
 
+namespace {
+
+QByteArray HeadThroughFile(const THeldFolder& folder, const QString& name, bool listedAsLink, qint64 size)
+{
+    TReadOnlyFile file;
+    QString reason;
+    return file.OpenIn(folder, name, listedAsLink, reason) == TOpenOutcome::ooOpened ? file.read(size) : QByteArray();
+}
+
+} // namespace
+
 bool TReadOnlyFile::seek(qint64 pos)
 {
     if (!QIODevice::seek(pos))
@@ -148,6 +159,11 @@ qint64 TReadOnlyFile::ReadAt(char* data, qint64 maxSize)
     return count;
 }
 
+QByteArray HeadOfEntry(const THeldFolder& folder, const QString& name, bool listedAsLink, qint64 size)
+{
+    return HeadThroughFile(folder, name, listedAsLink, size);
+}
+
 #else
 
 namespace {
@@ -232,6 +248,39 @@ qint64 TReadOnlyFile::ReadAt(char* data, qint64 maxSize)
         if (count >= 0 || errno != EINTR)
             return count;
     }
+}
+
+// Opened without a look at what it is: a pipe opens at once and reads as
+// none; a device node, which only the system's administrator can put in
+// place of a listed file, is never met through a link.
+QByteArray HeadOfEntry(const THeldFolder& folder, const QString& name, bool listedAsLink, qint64 size)
+{
+    if (listedAsLink)
+        return HeadThroughFile(folder, name, listedAsLink, size);
+    const QByteArray native = QFile::encodeName(name);
+    int fd = -1;
+    do {
+        fd = ::openat(int(folder.Handle()), native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (IsMachineFailure(errno))
+            throw Error::CannotOpenFile(folder.PathOf(name), qt_error_string(errno));
+        return {};
+    }
+    QByteArray head(size, Qt::Uninitialized);
+    ssize_t count = -1;
+    do {
+        count = ::pread(fd, head.data(), static_cast<size_t>(size), 0);
+    } while (count < 0 && errno == EINTR);
+    const int error = errno;
+    ::close(fd);
+    if (count < 0) {
+        if (IsMachineFailure(error))
+            throw Error::CannotReadFile(folder.PathOf(name), qt_error_string(error));
+        return {};
+    }
+    head.truncate(count);
+    return head;
 }
 
 #endif

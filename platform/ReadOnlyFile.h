@@ -67,3 +67,10 @@ private:
     qint64 fOffset = 0; // where the next readData reads
     bool fReadFailed = false;
 };
+
+// The first bytes, at most `size`, of the entry `name` of `folder` when it
+// is a regular file it may read, through a link only when `listedAsLink`;
+// none otherwise. For a look at the head of each of many files: what it
+// costs is what a library of many other files costs. A failure of the
+// machine raises "Cannot open file "%s". %s" or "Cannot read file "%s". %s".
+QByteArray HeadOfEntry(const THeldFolder& folder, const QString& name, bool listedAsLink, qint64 size);
