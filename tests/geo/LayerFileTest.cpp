@@ -3,6 +3,7 @@
 #include "geo/uGeoObjects.h"
 #include "geo/uStreamUtils.h"
 #include "platform/Error.h"
+#include "platform/ReadOnlyFile.h"
 #include "support/RefusedWrite.h"
 #include "support/LayerBytes.h"
 #include "support/TestSupport.h"
@@ -418,6 +419,45 @@ TEST_F(LayerFileLoad, InvalidFileChangesNothing)
     EXPECT_TRUE(layer.Filename().isEmpty());
     EXPECT_EQ(layer.Count(), 0);
     EXPECT_FALSE(notified);
+}
+
+// A load tells what it made of a file, so that nobody need look at it again
+// to tell a user why it was not taken.
+TEST_F(LayerFileLoad, TellsWhatTheFileWas)
+{
+    using TOutcome = TGeoList::TLoadOutcome;
+    const QByteArray whole = Saved(*Sample(), 6);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        TOutcome::TResult result;
+        const char* kind; // as the head tells it; none for too short a head
+        bool damaged;
+    } files[] = {
+        {"a layer", whole, TOutcome::lrLoaded, "L-GEO", false},
+        {"a layer cut short", whole.left(whole.size() - 3), TOutcome::lrLoaded, "L-GEO", true},
+        {"a route", QByteArray(whole).replace(1, 5, "ROUTE"), TOutcome::lrOtherKind, "ROUTE", false},
+        {"something else", "Havens\r\n", TOutcome::lrOtherKind, nullptr, false},
+        {"empty", QByteArray(), TOutcome::lrEmpty, nullptr, false},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        TReadOnlyFile file;
+        ASSERT_TRUE(file.Open(WriteFile(QString::fromLatin1(f.name), f.bytes)));
+        TGeoList layer;
+        const TOutcome outcome = layer.LoadFromFile(file);
+        EXPECT_EQ(outcome.Result, f.result);
+        EXPECT_EQ(outcome.Head.Kind, f.kind ? std::optional<QByteArray>(f.kind) : std::nullopt);
+        EXPECT_EQ(outcome.Damage.has_value(), f.damaged);
+        EXPECT_EQ(outcome.Loaded(), f.result == TOutcome::lrLoaded);
+    }
+    TReadOnlyFile again;
+    ASSERT_TRUE(again.Open(Path(QStringLiteral("a layer"))));
+    TGeoList layer;
+    layer.LoadFromFile(Path(QStringLiteral("a layer")));
+    EXPECT_EQ(layer.LoadFromFile(again).Result, TOutcome::lrLoadedAlready);
+    TReadOnlyFile unopened;
+    EXPECT_EQ(TGeoList().LoadFromFile(unopened).Result, TOutcome::lrNotAFile);
 }
 
 TEST_F(LayerFileLoad, NotifiesAroundTheLoadAndLoadsAGivenNameOnce)
