@@ -8,6 +8,7 @@
 #include "convert/uPassagePlanRun.h"
 #include "geo/uRouteLibrary.h"
 #include "platform/Error.h"
+#include "support/LayerBytes.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -218,6 +219,48 @@ TEST_F(Library, PlansTakeFoldersTheSameWay)
 // Links to folders found inside are not entered, so a loop is harmless; a
 // link to a route file is that file, a link to nothing a missing one, and a
 // named link to a folder is entered.
+// Layers of marks: one without marks is passed over as an empty route is,
+// one cut short keeps what was read, and the box cleared during a run
+// applies to the files that follow.
+TEST_F(Library, LayersAreConvertedAsTheOptionSaysAtTheirTurn)
+{
+    const auto layer = [](int marks) {
+        TGeoList list;
+        list.setCaption(QStringLiteral("Bakens"));
+        for (int i = 0; i < marks; ++i)
+            list.Add()->setLatitude(52 + i / 100.0);
+        return Saved(list, 6);
+    };
+    const QString cut = Other(QStringLiteral("a/Boeien.lay"), layer(3).chopped(3));
+    const QString empty = Other(QStringLiteral("a/Leeg"), layer(0));
+    const QString later = Other(QStringLiteral("b/Bakens.rte"), layer(2));
+    const QString notes = Other(QStringLiteral("b/notities.txt"), "geen markeringen");
+    RecordingHost host(Target());
+    host.Chosen.marks = true;
+    host.OnStatus = [&](const QString& text) {
+        if (text.startsWith(u"Markeringen Leeg"))
+            host.Chosen.marks = false;
+    };
+
+    EXPECT_EQ(ConvertRoutes(ChosenFiles({Routes()}), host), 0);
+
+    // A file that loads no route shows the caption a new route is given.
+    ASSERT_EQ(host.Statuses.size(), 8);
+    EXPECT_TRUE(host.Statuses.takeAt(5).startsWith(u"Route Route '")) << host.Statuses.join(u'\n').toStdString();
+    EXPECT_EQ(host.Statuses, (QStringList{QStringLiteral("Markeringen laden: Boeien.lay"),
+                                          QStringLiteral("Exporteer markeringen: Boeien.gpx"),
+                                          QStringLiteral("Markeringen laden: Leeg"),
+                                          QStringLiteral("Markeringen Leeg leeg en overgeslagen."),
+                                          QStringLiteral("Route laden: Bakens.rte"),
+                                          QStringLiteral("Klaar. Routes [0/1] geëxporteerd."),
+                                          QStringLiteral("Markeringen [1/2] geëxporteerd.")}));
+    EXPECT_EQ(host.Warnings, QStringList{DamageWarning(cut, 2, 3, TInputKind::ikLayer)});
+    EXPECT_EQ(host.PassedOverPaths(TPassOver::poEmptyLayer), QStringList{empty});
+    EXPECT_EQ(host.PassedOverPaths(TPassOver::poLayerFile), QStringList{later});
+    EXPECT_FALSE(host.Statuses.join(u' ').contains(QFileInfo(notes).fileName()));
+    EXPECT_EQ(EntriesUnder(Target()), (QStringList{QStringLiteral("a"), QStringLiteral("a/Boeien.gpx")}));
+}
+
 TEST_F(Library, LinksInsideAreFollowedToFilesOnly)
 {
     const QString haven = Route(QStringLiteral("elders/Haven.rte"));
