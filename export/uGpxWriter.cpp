@@ -47,6 +47,29 @@ public:
         Time(QStringLiteral("    "), list.DateCreated());
         Line(QStringLiteral("  </metadata>"));
     }
+    // Each point with a position as an `element`, with its creation time when
+    // asked for, its caption and its text; returns the number left out.
+    int Points(const TGeoList& list, const QString& indent, const QString& element, bool withTime)
+    {
+        const QString inner = indent + QStringLiteral("  ");
+        int leftOut = 0;
+        for (int i = 0; i < list.Count(); ++i) {
+            const TGeoPoint& point = *list.GetItem(i);
+            if (!point.HasPosition()) {
+                ++leftOut;
+                continue;
+            }
+            Line(QStringLiteral("%1<%2 lat=\"%3\" lon=\"%4\">")
+                     .arg(indent, element, XmlDecimal(point.Latitude()), GpxLongitude(point.Longitude())));
+            if (withTime)
+                Time(inner, point.DateCreated());
+            Element(inner, QStringLiteral("name"), point.Caption());
+            if (!point.Text().isEmpty())
+                Element(inner, QStringLiteral("desc"), FromAnsi(point.Text()));
+            Line(QStringLiteral("%1</%2>").arg(indent, element));
+        }
+        return leftOut;
+    }
     void End()
     {
         Line(QStringLiteral("</gpx>"));
@@ -65,20 +88,7 @@ int WriteGpx(const TGeoList& route, QIODevice& device)
     gpx.Begin(route, false);
     gpx.Line(QStringLiteral("  <rte>"));
     gpx.Element(QStringLiteral("    "), QStringLiteral("name"), route.Caption());
-    int leftOut = 0;
-    for (int i = 0; i < route.Count(); ++i) {
-        const TGeoPoint& point = *route.GetItem(i);
-        if (!point.HasPosition()) {
-            ++leftOut;
-            continue;
-        }
-        gpx.Line(QStringLiteral("    <rtept lat=\"%1\" lon=\"%2\">")
-                     .arg(XmlDecimal(point.Latitude()), GpxLongitude(point.Longitude())));
-        gpx.Element(QStringLiteral("      "), QStringLiteral("name"), point.Caption());
-        if (!point.Text().isEmpty())
-            gpx.Element(QStringLiteral("      "), QStringLiteral("desc"), FromAnsi(point.Text()));
-        gpx.Line(QStringLiteral("    </rtept>"));
-    }
+    const int leftOut = gpx.Points(route, QStringLiteral("    "), QStringLiteral("rtept"), false);
     gpx.Line(QStringLiteral("  </rte>"));
     gpx.End();
     return leftOut;
@@ -88,21 +98,7 @@ int WriteGpxWaypoints(const TGeoList& layer, QIODevice& device)
 {
     TGpxLines gpx(device);
     gpx.Begin(layer, true);
-    int leftOut = 0;
-    for (int i = 0; i < layer.Count(); ++i) {
-        const TGeoPoint& point = *layer.GetItem(i);
-        if (!point.HasPosition()) {
-            ++leftOut;
-            continue;
-        }
-        gpx.Line(QStringLiteral("  <wpt lat=\"%1\" lon=\"%2\">")
-                     .arg(XmlDecimal(point.Latitude()), GpxLongitude(point.Longitude())));
-        gpx.Time(QStringLiteral("    "), point.DateCreated());
-        gpx.Element(QStringLiteral("    "), QStringLiteral("name"), point.Caption());
-        if (!point.Text().isEmpty())
-            gpx.Element(QStringLiteral("    "), QStringLiteral("desc"), FromAnsi(point.Text()));
-        gpx.Line(QStringLiteral("  </wpt>"));
-    }
+    const int leftOut = gpx.Points(layer, QStringLiteral("  "), QStringLiteral("wpt"), true);
     gpx.End();
     return leftOut;
 }
