@@ -303,15 +303,20 @@ TMainForm::TMainForm(const QString& routesFolder, QWidget* parent)
     setTabOrder(cbMakeGpx, cbMarks);
     btnOpen->setFocus();
 
-    // The designed 420 × 478, taller by the boxes added since and their
-    // spacing, so the folder list keeps its height.
+    // Taller than designed by the boxes added since and their spacing, so
+    // the folder list keeps its height.
     int added = 0;
     for (const QCheckBox* box : {cbMakeGpx, cbMarks})
         added += panelLayout->spacing() + box->sizeHint().height();
-    resize(420, 478 + added);
+    resize(DesignedSize() + QSize(0, added));
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
 
     FormCreate();
+}
+
+QSize TMainForm::DesignedSize()
+{
+    return {420, 478};
 }
 
 QString TMainForm::Title()

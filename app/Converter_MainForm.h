@@ -3,6 +3,7 @@
 
 #include "convert/uConversionRun.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -34,6 +35,9 @@ public:
     // The file dialog opens in routesFolder; empty leaves the platform's default.
     explicit TMainForm(const QString& routesFolder, QWidget* parent = nullptr);
 
+    // The window as designed, with one check box; it starts taller by the
+    // boxes added since.
+    static QSize DesignedSize();
     // Window caption and title of the program's message boxes.
     static QString Title();
     // The warning box's heading: how many files it lists, of how many the

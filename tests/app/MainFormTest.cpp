@@ -27,7 +27,9 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMap>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -170,8 +172,33 @@ protected:
 
     QString Status() const { return Control<QLabel>("lblStatus")->text(); }
 
-    // The designed 420 × 478, taller by the GPX box and the panel's spacing.
-    QSize DesignedSize() const { return {420, 478 + 5 + Control<QWidget>("cbMakeGpx")->sizeHint().height()}; }
+    // The panel's check boxes, top-down.
+    static QList<QCheckBox*> CheckBoxes(const TMainForm& form)
+    {
+        const QWidget* panel = form.findChild<QWidget*>(QStringLiteral("pnlMain"));
+        QList<QCheckBox*> boxes = panel->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly);
+        std::sort(boxes.begin(), boxes.end(), [panel](const QWidget* above, const QWidget* below) {
+            return panel->layout()->indexOf(above) < panel->layout()->indexOf(below);
+        });
+        return boxes;
+    }
+
+    // The controls the window shows: the one above its panel and the panel's.
+    QList<const QWidget*> ShownControls() const
+    {
+        QList<const QWidget*> shown{Control<QWidget>("lblTop")};
+        for (const QWidget* control : Control<QWidget>("pnlMain")->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control->isVisible())
+                shown << control;
+        }
+        return shown;
+    }
+
+    // Where a control lies in the window.
+    QRect InWindow(const QWidget& control) const
+    {
+        return {control.mapTo(fForm.get(), QPoint()), control.size()};
+    }
 
     void Choose(const QStringList& files)
     {
@@ -281,6 +308,8 @@ TEST_F(MainFormTest, ControlsCarryTheirTextsAndHints)
              Case{"cbDeleteTempFiles", "QCheckBox", u"Verwijder tijdelijke KML bestanden",
                   u"KML bestanden zijn ook te gebruiken in de Nautiva app voor Windows"},
              Case{"cbMakeGpx", "QCheckBox", u"Maak ook een GPX-bestand van elke route", u""},
+             Case{"cbMarks", "QCheckBox", u"Zet ook markeringen om naar GPX",
+                  u"Bestanden met markeringen (havens, bruggen, sluizen) worden GPX-bestanden met waypoints"},
              Case{"btnOpen", "QPushButton", u"Selecteer routes om te converteren", u""},
              Case{"lblStatus", "TStatusLabel", u"", u""},
          }) {
@@ -294,41 +323,101 @@ TEST_F(MainFormTest, ControlsCarryTheirTextsAndHints)
         EXPECT_EQ(control->toolTip(), QString::fromUtf16(c.hint));
     }
     EXPECT_EQ(fForm->windowTitle(), QStringLiteral("Nautiva Route Conversie"));
-    EXPECT_EQ(fForm->size(), DesignedSize());
     EXPECT_TRUE(Control<QCheckBox>("cbDeleteTempFiles")->isChecked());
     EXPECT_FALSE(Control<QCheckBox>("cbMakeGpx")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>("cbMarks")->isChecked());
     EXPECT_EQ(fForm->font().pixelSize(), 12);
     EXPECT_EQ(Control<QWidget>("pnlMain")->font().pixelSize(), 13);
     EXPECT_EQ(Control<QWidget>("lblStatus")->font().pixelSize(), 13);
     EXPECT_EQ(Control<QWidget>("lblTop")->font().pixelSize(), 15);
 }
 
-TEST_F(MainFormTest, ControlsStackTopDownAndTheFolderListTakesUpTheHeight)
+// Inside the window's margins every control spans its width, none over
+// another, in the designed order; each is as high as it asks to be, and the
+// status closes the window.
+TEST_F(MainFormTest, ControlsStackTopDownInsideTheWindowEachAsHighAsItAsks)
 {
     fForm->show();
-    const char* order[] = {"lblPathExplain", "lblDirectory", "DirListBox", "cbDeleteTempFiles", "cbMakeGpx",
-                           "btnOpen",        "lblStatus"};
-    const auto top = [this](const char* name) { return Control<QWidget>(name)->geometry().top(); };
+    QApplication::processEvents();
+    const char* order[] = {"lblTop",    "lblPathExplain", "lblDirectory", "DirListBox", "cbDeleteTempFiles",
+                           "cbMakeGpx", "cbMarks",        "btnOpen",      "lblStatus"};
+    const auto top = [this](const char* name) { return InWindow(*Control<QWidget>(name)).top(); };
     for (size_t i = 1; i < std::size(order); ++i)
         EXPECT_LT(top(order[i - 1]), top(order[i])) << order[i - 1] << " above " << order[i];
-    const QWidget* lblTop = Control<QWidget>("lblTop");
-    EXPECT_EQ(lblTop->geometry().topLeft(), QPoint(10, 10));
-    EXPECT_EQ(lblTop->width(), 400);
-    EXPECT_EQ(lblTop->height(), std::max(80, lblTop->heightForWidth(400)));
-    EXPECT_EQ(Control<QWidget>("pnlMain")->geometry().top(), lblTop->geometry().bottom() + 1 + 10);
-    EXPECT_EQ(Control<QWidget>("lblStatus")->geometry().bottom(), Control<QWidget>("pnlMain")->height() - 1);
-    EXPECT_EQ(Control<QWidget>("btnOpen")->height(), 65);
-    EXPECT_EQ(Control<QWidget>("btnOpen")->width(), 400);
-    // The window grew by the GPX box: the box has the height it asks for.
-    EXPECT_EQ(Control<QWidget>("cbMakeGpx")->height(), Control<QWidget>("cbMakeGpx")->sizeHint().height());
-    EXPECT_EQ(Control<QWidget>("cbMakeGpx")->geometry().top(),
-              Control<QWidget>("cbDeleteTempFiles")->geometry().bottom() + 1 + 5);
 
-    const int listHeight = Control<QWidget>("DirListBox")->height();
-    fForm->resize(420, fForm->height() + 200);
-    QApplication::processEvents();
-    EXPECT_EQ(Control<QWidget>("DirListBox")->height(), listHeight + 200);
+    QList<const QWidget*> controls = ShownControls();
+    std::sort(controls.begin(), controls.end(),
+              [this](const QWidget* a, const QWidget* b) { return InWindow(*a).top() < InWindow(*b).top(); });
+    const QRect inside = fForm->rect().marginsRemoved(fForm->layout()->contentsMargins());
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        const QWidget& control = *controls.at(i);
+        SCOPED_TRACE(control.objectName().toStdString());
+        const QRect frame = InWindow(control);
+        EXPECT_EQ(frame.left(), inside.left());
+        EXPECT_EQ(frame.right(), inside.right());
+        EXPECT_TRUE(inside.contains(frame)) << "inside the window's margins";
+        if (i > 0) {
+            EXPECT_GT(frame.top(), InWindow(*controls.at(i - 1)).bottom())
+                << "below " << controls.at(i - 1)->objectName().toStdString();
+        }
+        if (&control != Control<QWidget>("DirListBox")) {
+            EXPECT_GE(control.height(), control.hasHeightForWidth() ? control.heightForWidth(control.width())
+                                                                    : control.sizeHint().height());
+        }
+    }
+    EXPECT_EQ(InWindow(*Control<QWidget>("lblStatus")).bottom(), inside.bottom());
+    // The introduction takes the height its text needs and no more.
+    const QWidget* lblTop = Control<QWidget>("lblTop");
+    EXPECT_EQ(lblTop->height(), std::max(lblTop->minimumHeight(), lblTop->heightForWidth(lblTop->width())));
     EXPECT_EQ(Control<QWidget>("btnOpen")->height(), 65);
+}
+
+// Whatever height the window is given, taller or lower, goes to the folder
+// list alone.
+TEST_F(MainFormTest, TheFolderListTakesAnyChangeInTheWindowsHeight)
+{
+    fForm->show();
+    QApplication::processEvents();
+    const QWidget* list = Control<QWidget>("DirListBox");
+    const auto othersHeights = [this, list] {
+        QMap<QString, int> heights;
+        for (const QWidget* control : ShownControls()) {
+            if (control != list)
+                heights.insert(control->objectName(), control->height());
+        }
+        return heights;
+    };
+    const QSize start = fForm->size();
+    const int listHeight = list->height();
+    const QMap<QString, int> others = othersHeights();
+    for (const int change : {200, 1, -20}) {
+        SCOPED_TRACE(change);
+        fForm->resize(start + QSize(0, change));
+        QApplication::processEvents();
+        EXPECT_EQ(list->height(), listHeight + change);
+        EXPECT_EQ(othersHeights(), others);
+    }
+}
+
+// The boxes added since the window was designed make it taller, not its
+// folder list lower: the list starts as high as in the window as designed,
+// with its one check box, and shows a good many folders.
+TEST_F(MainFormTest, TheFolderListStartsAsHighAsInTheWindowAsDesigned)
+{
+    const auto designed = NewForm(fRoutes.path());
+    for (QCheckBox* box : CheckBoxes(*designed)) {
+        if (box->objectName() != u"cbDeleteTempFiles")
+            box->hide();
+    }
+    designed->resize(TMainForm::DesignedSize());
+    designed->show();
+    fForm->show();
+    QApplication::processEvents();
+
+    const auto* list = Control<TDirListBox>("DirListBox");
+    EXPECT_EQ(list->height(), designed->findChild<TDirListBox*>()->height());
+    EXPECT_EQ(fForm->width(), TMainForm::DesignedSize().width());
+    EXPECT_GE(list->viewport()->height(), 8 * list->sizeHintForRow(0)) << "eight folders in view";
 }
 
 // Run once per font set: every text shows whole, status lines too, however
@@ -341,6 +430,12 @@ TEST_F(MainFormTest, NoTextIsCutOffInTheFontAtHand)
     auto* status = Control<QLabel>("lblStatus");
     const QWidget* list = Control<QWidget>("DirListBox");
     const int sharedHeight = status->height() + list->height();
+    const QSize size = fForm->size();
+    QList<const QWidget*> fixedTexts;
+    for (const char* name : {"lblTop", "lblPathExplain", "lblDirectory", "btnOpen"})
+        fixedTexts << Control<QWidget>(name);
+    for (const QCheckBox* box : CheckBoxes(*fForm))
+        fixedTexts << box;
     const QString longName = QString(232, u'R') + QStringLiteral(".rte");
     for (const QString& text : {
              QString(),
@@ -353,15 +448,18 @@ TEST_F(MainFormTest, NoTextIsCutOffInTheFontAtHand)
                             "Haringvliet, terug over het Hollands Diep en de Amer leeg en overgeslagen."),
              QStringLiteral("Route Eerste regel\nTweede regel leeg en overgeslagen."),
              QStringLiteral("Klaar. Routes [1234/5678] geëxporteerd."),
+             QStringLiteral("Markeringen laden: ") + QString(232, u'M') + QStringLiteral(".lay"),
+             QStringLiteral("Exporteer markeringen: ") + QString(232, u'W') + QStringLiteral(".gpx"),
+             QStringLiteral("Klaar. Routes [1234/5678] geëxporteerd.\nMarkeringen [1234/5678] geëxporteerd."),
          }) {
         SCOPED_TRACE(text.toStdString());
         status->setText(text);
         QApplication::processEvents();
         EXPECT_EQ(status->text(), text);
         EXPECT_EQ(WrappedTextCutOff(*status), QString());
-        for (const char* name : {"lblTop", "lblPathExplain", "lblDirectory", "cbDeleteTempFiles", "cbMakeGpx", "btnOpen"})
-            EXPECT_EQ(TextCutOff(*Control<QWidget>(name)), QString()) << name;
-        EXPECT_EQ(fForm->size(), DesignedSize());
+        for (const QWidget* control : fixedTexts)
+            EXPECT_EQ(TextCutOff(*control), QString()) << control->objectName().toStdString();
+        EXPECT_EQ(fForm->size(), size);
         EXPECT_EQ(status->height() + list->height(), sharedHeight);
         EXPECT_EQ(status->geometry().bottom(), Control<QWidget>("pnlMain")->height() - 1);
     }
@@ -375,16 +473,20 @@ TEST_F(MainFormTest, TabGoesFromTheButtonToTheFolderListToTheCheckBoxes)
         if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(fForm.get()))
             chain << next;
     }
-    EXPECT_EQ(chain, (QList<const QWidget*>{Control<QWidget>("btnOpen"), Control<QWidget>("DirListBox"),
-                                             Control<QWidget>("cbDeleteTempFiles"), Control<QWidget>("cbMakeGpx")}));
+    QList<const QWidget*> expected{Control<QWidget>("btnOpen"), Control<QWidget>("DirListBox")};
+    for (const QCheckBox* box : CheckBoxes(*fForm))
+        expected << box;
+    EXPECT_EQ(chain, expected);
 }
 
 TEST_F(MainFormTest, TheFileDialogOffersRoutesAndTracksInTheRouteLibrary)
 {
     const auto* dialog = Control<QFileDialog>("OpenDialog");
     ASSERT_NE(dialog, nullptr);
+    // Layer files of marks have any name.
     EXPECT_EQ(dialog->nameFilters(),
-              QStringList({QStringLiteral("Nautiva Routes (*.rte)"), QStringLiteral("Nautiva Tracks (*.trk)")}));
+              QStringList({QStringLiteral("Nautiva Routes (*.rte)"), QStringLiteral("Nautiva Tracks (*.trk)"),
+                           QStringLiteral("Alle bestanden (*)")}));
     EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("RTE"));
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_TRUE(dialog->isSizeGripEnabled());
@@ -419,27 +521,36 @@ TEST_F(MainFormTest, TheFileDialogsFilterEntriesAreNamesThatStillFilter)
     Touch({"Haven.rte", "Spoor.trk", "notities.txt"});
     QStringList entries;
     int selected = -1;
-    QStringList routes;
-    QStringList tracks;
+    QList<QStringList> listed; // under each entry
     AnswerFileDialog([&](QFileDialog& dialog) {
         auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         ASSERT_NE(types, nullptr);
         for (int i = 0; i < types->count(); ++i)
             entries << types->itemText(i);
         selected = types->currentIndex();
-        routes = ListedNames(dialog);
-        QTest::keyClick(types, Qt::Key_Down);
-        // The list is filtered anew in the background.
-        static_cast<void>(QTest::qWaitFor([&] { return ListedNames(dialog) != routes; }));
-        tracks = ListedNames(dialog);
+        const auto shown = [&dialog] {
+            QStringList names = ListedNames(dialog);
+            names.sort(Qt::CaseInsensitive);
+            return names;
+        };
+        listed << shown();
+        for (int i = 1; i < types->count(); ++i) {
+            QTest::keyClick(types, Qt::Key_Down);
+            // The list is filtered anew in the background.
+            static_cast<void>(QTest::qWaitFor([&] { return shown() != listed.back(); }));
+            listed << shown();
+        }
     });
 
     fForm->btnOpenClick();
 
-    EXPECT_EQ(entries, QStringList({QStringLiteral("Nautiva Routes"), QStringLiteral("Nautiva Tracks")}));
+    EXPECT_EQ(entries, QStringList({QStringLiteral("Nautiva Routes"), QStringLiteral("Nautiva Tracks"),
+                                    QStringLiteral("Alle bestanden")}));
     EXPECT_EQ(selected, 0);
-    EXPECT_EQ(routes, QStringList{QStringLiteral("Haven.rte")});
-    EXPECT_EQ(tracks, QStringList{QStringLiteral("Spoor.trk")});
+    EXPECT_EQ(listed, QList<QStringList>({{QStringLiteral("Haven.rte")},
+                                          {QStringLiteral("Spoor.trk")},
+                                          {QStringLiteral("Haven.rte"), QStringLiteral("notities.txt"),
+                                           QStringLiteral("Spoor.trk")}}));
 }
 
 TEST_F(MainFormTest, TheFileDialogSpeaksDutch)
