@@ -8,6 +8,7 @@
 #include "util/uFileUtils.h"
 
 #include "support/ArchiveReaders.h"
+#include "support/LayerBytes.h"
 #include "support/LibraryTree.h"
 #include "support/TestSupport.h"
 #include "support/TextFit.h"
@@ -754,6 +755,22 @@ protected:
         return path;
     }
 
+    // A layer file of these marks, whatever its name.
+    QString WriteLayer(const char* name, const std::vector<TNamedLatLon>& marks) const
+    {
+        TGeoList layer;
+        SetSampleMetadata(layer);
+        for (const TNamedLatLon& mark : marks) {
+            TGeoPoint* point = layer.Add();
+            point->setCaption(mark.name);
+            point->setLatitude(mark.lat);
+            point->setLongitude(mark.lon);
+        }
+        const QString path = Route(name);
+        WriteFile(path, Saved(layer, NewLayerVersion().ID()));
+        return path;
+    }
+
     void Target(const QString& folder) const { Control<TDirListBox>("DirListBox")->SetDirectory(folder); }
 
     QTemporaryDir fTarget;
@@ -797,6 +814,67 @@ TEST_F(MainFormRunTest, TheGpxBoxTickedWritesAGpxBesideEachArchive)
                            {QStringLiteral("Waypoint 2"), 52.01, 4.01},
                            {QStringLiteral("Waypoint 3"), 52.02, 4.02}}),
               QString());
+}
+
+// With the marks box ticked, layer files chosen or dropped, under the
+// route extension or any other, become GPX documents of their marks whether
+// the GPX box is ticked or not, and the status counts them on a line of its
+// own; without it they are passed over and listed as ever.
+TEST_F(MainFormRunTest, TheMarksBoxTickedTurnsLayerFilesIntoGpxWaypoints)
+{
+    ASSERT_TRUE(QDir(fRoutes.path()).mkdir(QStringLiteral("bieb")));
+    const std::vector<TNamedLatLon> bakens{{QStringLiteral("Boei \u00EB"), 51.44, 3.57},
+                                           {QStringLiteral("Boei 2"), 51.45, 3.58}};
+    const std::vector<TNamedLatLon> bruggen{{QStringLiteral("Zeelandbrug"), 51.6, 3.9}};
+    const QStringList files{WriteRoute("bieb/Haven.rte", 3), WriteLayer("bieb/Bakens.rte", bakens),
+                            WriteLayer("bieb/Bruggen.lay", bruggen)};
+    const QStringList library{Route("bieb")};
+    const QString allExported = QStringLiteral("Klaar. Routes [1/1] geëxporteerd.\nMarkeringen [2/2] geëxporteerd.");
+    const QStringList marksWritten{QStringLiteral("Bakens.gpx"), QStringLiteral("Bruggen.gpx"),
+                                   QStringLiteral("Haven.kmz")};
+    const struct {
+        const char* what;
+        TStart start;
+        QStringList paths;
+        bool marks;
+        bool gpx;
+        QString status;
+        QStringList written;
+        QStringList passedOver;
+    } cases[] = {
+        {"files chosen", TStart::stClick, files, true, false, allExported, marksWritten, {}},
+        {"files dropped, the GPX box ticked too", TStart::stDrop, files, true, true, allExported,
+         {QStringLiteral("Bakens.gpx"), QStringLiteral("Bruggen.gpx"), QStringLiteral("Haven.gpx"),
+          QStringLiteral("Haven.kmz")},
+         {}},
+        {"folder dropped", TStart::stDrop, library, true, false, allExported, marksWritten, {}},
+        {"files chosen without marks", TStart::stClick, files, false, false,
+         QStringLiteral("Klaar. Routes [1/3] geëxporteerd."), {QStringLiteral("Haven.kmz")},
+         {PassedOver(files.at(1), TPassOver::poLayerFile), PassedOver(files.at(2), TPassOver::poOtherExtension)}},
+        // A file found in a folder that is no route file is no part of the run.
+        {"folder dropped without marks", TStart::stDrop, library, false, false,
+         QStringLiteral("Klaar. Routes [1/2] geëxporteerd."), {QStringLiteral("Haven.kmz")},
+         {PassedOver(QStringLiteral("Bakens.rte"), TPassOver::poLayerFile)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fWarningBoxes.clear();
+        QTemporaryDir target;
+        Target(target.path());
+        Control<QCheckBox>("cbMarks")->setChecked(c.marks);
+        Control<QCheckBox>("cbMakeGpx")->setChecked(c.gpx);
+
+        StartRun(c.start, c.paths);
+
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(fWarningBoxes, c.passedOver.isEmpty() ? QList<QStringList>() : QList<QStringList>{c.passedOver});
+        EXPECT_EQ(QDir(target.path()).entryList(QDir::Files, QDir::Name), c.written);
+        if (c.marks) {
+            EXPECT_EQ(GpxWaypointProblems(target.filePath(QStringLiteral("Bakens.gpx")), bakens), QString());
+            EXPECT_EQ(GpxWaypointProblems(target.filePath(QStringLiteral("Bruggen.gpx")), bruggen), QString());
+        }
+    }
+    EXPECT_TRUE(fMessages.isEmpty());
 }
 
 // A target folder gone since it was chosen is told before any route is
@@ -1131,7 +1209,8 @@ TEST_F(MainFormTest, DragsOfLocalFilesAreTakenAsACopyAnywhereOnTheWindowAndRunAs
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const char* control :
-             {"lblTop", "lblPathExplain", "lblDirectory", "DirListBox", "cbDeleteTempFiles", "btnOpen", "lblStatus"}) {
+             {"lblTop", "lblPathExplain", "lblDirectory", "DirListBox", "cbDeleteTempFiles", "cbMarks", "btnOpen",
+              "lblStatus"}) {
             SCOPED_TRACE(control);
             runs.clear();
             TDrag drag = DragOver(*c.data, control);
