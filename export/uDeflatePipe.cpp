@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -19,18 +20,28 @@ constexpr std::size_t kOutputBuffer = 65536;
 
 } // namespace
 
-// Raw deflate onto a device through a buffer of fixed size.
+// Raw deflate onto a device through a buffer of fixed size, one stream after
+// another.
 class TDeflatePipe::Deflater {
 public:
-    explicit Deflater(QIODevice& out) : fOut(out), fBuffer(kOutputBuffer)
+    Deflater() : fBuffer(std::make_unique_for_overwrite<char[]>(kOutputBuffer))
     {
         if (deflateInit2(&fStream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw std::bad_alloc();
-        ResetBuffer();
     }
     ~Deflater() { deflateEnd(&fStream); }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
+
+    // A new stream onto `out`, however the one before it ended: finished,
+    // abandoned or stopped by a failure.
+    void Start(QIODevice& out)
+    {
+        deflateReset(&fStream);
+        fOut = &out;
+        fWritten = 0;
+        ResetBuffer();
+    }
 
     void Feed(const char* data, std::size_t size)
     {
@@ -61,29 +72,50 @@ private:
 
     void WriteBuffer(std::size_t size)
     {
-        WriteFully(fOut, QByteArrayView(fBuffer.data(), static_cast<qsizetype>(size)));
+        WriteFully(*fOut, QByteArrayView(fBuffer.get(), static_cast<qsizetype>(size)));
         fWritten += static_cast<qint64>(size);
         ResetBuffer();
     }
 
     void ResetBuffer()
     {
-        fStream.next_out = reinterpret_cast<Bytef*>(fBuffer.data());
-        fStream.avail_out = static_cast<uInt>(fBuffer.size());
+        fStream.next_out = reinterpret_cast<Bytef*>(fBuffer.get());
+        fStream.avail_out = static_cast<uInt>(kOutputBuffer);
     }
 
-    QIODevice& fOut;
-    std::vector<char> fBuffer;
-    z_stream fStream{};
+    QIODevice* fOut = nullptr;
+    std::unique_ptr<char[]> fBuffer;
+    z_stream fStream{}; // zlib's state points back at it: never moved
     qint64 fWritten = 0;
 };
 
-TDeflatePipe::TDeflatePipe(QIODevice& out) : fDeflater(std::make_unique<Deflater>(out)), fPieces(kPieceCount)
+struct TDeflatePipe::Resources {
+    Deflater Stream;
+    std::array<Piece, kPieceCount> Pieces;
+
+    Resources()
+    {
+        for (Piece& piece : Pieces)
+            piece.Bytes = std::make_unique_for_overwrite<char[]>(kPieceSize);
+    }
+};
+
+// The resources of the last pipe ended on this thread, if no pipe has taken
+// them since. Per thread, as pipes on other threads may run at the same time.
+std::unique_ptr<TDeflatePipe::Resources>& TDeflatePipe::Spare()
 {
+    thread_local std::unique_ptr<Resources> spare;
+    return spare;
+}
+
+TDeflatePipe::TDeflatePipe(QIODevice& out)
+    : fResources(Spare() ? std::move(Spare()) : std::make_unique<Resources>())
+{
+    fResources->Stream.Start(out);
     fEmpty.reserve(kPieceCount);
     fFull.reserve(kPieceCount);
-    for (Piece& piece : fPieces) {
-        piece.Bytes.resize(kPieceSize);
+    for (Piece& piece : fResources->Pieces) {
+        piece.Used = 0;
         fEmpty.push_back(&piece);
     }
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -93,6 +125,8 @@ TDeflatePipe::~TDeflatePipe()
 {
     if (fThread.joinable())
         Stop(false);
+    if (!Spare())
+        Spare() = std::move(fResources);
 }
 
 qint64 TDeflatePipe::readData(char*, qint64) { return -1; }
@@ -115,7 +149,7 @@ qint64 TDeflatePipe::writeData(const char* data, qint64 size)
             fEmpty.pop_back();
         }
         const auto count = std::min(static_cast<std::size_t>(size - done), kPieceSize - fFilling->Used);
-        std::memcpy(fFilling->Bytes.data() + fFilling->Used, data + done, count);
+        std::memcpy(fFilling->Bytes.get() + fFilling->Used, data + done, count);
         fFilling->Used += count;
         done += static_cast<qint64>(count);
         if (fFilling->Used == kPieceSize) {
@@ -150,9 +184,9 @@ TDeflateResult TDeflatePipe::Finish()
     if (!fThread.joinable() && !fFailed) {
         // All data is in the one piece: not worth a thread.
         if (const Piece* piece = std::exchange(fFilling, nullptr))
-            fDeflater->Feed(piece->Bytes.data(), piece->Used);
+            fResources->Stream.Feed(piece->Bytes.get(), piece->Used);
         close();
-        return Result(fDeflater->Finish());
+        return Result(fResources->Stream.Finish());
     }
     if (fFilling) {
         const std::lock_guard lock(fMutex);
@@ -231,7 +265,7 @@ void TDeflatePipe::Compress()
         }
         if (!failed) {
             try {
-                fDeflater->Feed(piece->Bytes.data(), piece->Used);
+                fResources->Stream.Feed(piece->Bytes.get(), piece->Used);
             } catch (...) {
                 Fail(std::current_exception());
             }
@@ -250,7 +284,7 @@ void TDeflatePipe::Compress()
     }
     if (finish) {
         try {
-            fCompressedSize = fDeflater->Finish();
+            fCompressedSize = fResources->Stream.Finish();
         } catch (...) {
             Fail(std::current_exception());
         }

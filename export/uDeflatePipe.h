@@ -26,7 +26,9 @@ struct TDeflateResult {
 // deflate stream with the archive's settings and no flushes, so the bytes are
 // those of deflating the whole data at once. Memory stays a few fixed pieces
 // whatever the size. Data that fits in one piece is compressed by Finish on
-// the calling thread: a thread would cost more than it saves.
+// the calling thread: a thread would cost more than it saves. The deflate
+// state and the pieces, some 600 KB, are kept for the thread's next pipe, so
+// that a library of small routes does not make them anew for every one.
 //
 // While the second thread runs, only it touches `out`, until Finish or
 // RaiseFailure returns. A write fails (-1) once compressing has failed, with
@@ -55,9 +57,12 @@ protected:
 private:
     class Deflater;
     struct Piece {
-        std::vector<char> Bytes;
+        std::unique_ptr<char[]> Bytes; // uninitialised: only what is written is read
         std::size_t Used = 0;
     };
+    struct Resources;
+
+    static std::unique_ptr<Resources>& Spare();
 
     bool StartThread();
     void Fail(std::exception_ptr failure);
@@ -65,8 +70,7 @@ private:
     void Compress();
     void Stop(bool finish);
 
-    std::unique_ptr<Deflater> fDeflater;
-    std::vector<Piece> fPieces;   // every piece, owned here
+    std::unique_ptr<Resources> fResources; // the deflate state and every piece
     Piece* fFilling = nullptr;    // the piece being written to, this thread's own
     unsigned long fCrc = 0;       // of the data so far, this thread's own
     qint64 fUncompressedSize = 0; // this thread's own

@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // Text that compresses like a route's document, with some noise in it.
@@ -23,6 +28,26 @@ QByteArray Document(qsizetype size)
                  + QByteArray::number(51.4 + generator.bounded(2.0), 'f', 8) + "\r\n";
     bytes.truncate(size);
     return bytes;
+}
+
+// Bytes that do not compress, of a fixed seed.
+QByteArray Noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator.bounded(256));
+    return bytes;
+}
+
+// Writes the data in pieces of 64 KiB until a write is refused; false then.
+bool WriteInPieces(QIODevice& pipe, const QByteArray& data)
+{
+    for (qsizetype at = 0; at < data.size(); at += 65536) {
+        if (pipe.write(data.constData() + at, std::min<qsizetype>(65536, data.size() - at)) < 0)
+            return false;
+    }
+    return true;
 }
 
 // The whole data deflated in one call, with the archive's settings.
@@ -83,23 +108,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DeflatePipeWrites,
 // error.
 TEST(DeflatePipe, AnOutputThatFailsStopsTheStream)
 {
-    const QByteArray noise = [] {
-        QByteArray bytes(1000000, Qt::Uninitialized);
-        QRandomGenerator generator(7);
-        for (char& byte : bytes)
-            byte = static_cast<char>(generator.bounded(256));
-        return bytes;
-    }();
+    const QByteArray noise = Noise(1000000);
     for (const qint64 capacity : {qint64(0), qint64(100), qint64(200000)}) {
         SCOPED_TRACE(capacity);
         FullDevice out(capacity);
         TDeflatePipe pipe(out);
-        bool refused = false;
-        for (qint64 written = 0; written < noise.size() && !refused;) {
-            const qint64 count = pipe.write(noise.constData() + written, 65536);
-            refused = count < 0;
-            written += count;
-        }
+        const bool refused = !WriteInPieces(pipe, noise);
         if (refused) {
             EXPECT_EQ(pipe.errorString(), QStringLiteral("No space left on device"));
         }
@@ -127,5 +141,85 @@ TEST(DeflatePipe, AStreamCanBeAbandonedAtAnyMoment)
         out.open(QIODevice::WriteOnly);
         TDeflatePipe pipe(out);
         ASSERT_EQ(pipe.write(data.constData(), written), written);
+    }
+}
+
+// What one pipe leaves for the next on its thread, however it ended, does not
+// show in the next one's stream.
+TEST(DeflatePipe, APipeAfterAnyOtherGivesTheBytesOfOneDeflate)
+{
+    constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max();
+    struct Earlier {
+        const char* how;
+        qsizetype written;
+        qint64 capacity; // of its output
+        bool finished;
+    };
+    const Earlier earlier[] = {
+        {"finished in one piece", 3000, kNoLimit, true},
+        {"finished on the second thread", 300000, kNoLimit, true},
+        {"abandoned in its first piece", 10, kNoLimit, false},
+        {"abandoned on the second thread", 300000, kNoLimit, false},
+        {"failed in one piece", 3000, 0, true},
+        {"failed on the second thread", 300000, 100, true},
+    };
+    const QByteArray noise = Noise(300000);
+    for (const Earlier& before : earlier) {
+        for (const qsizetype size : {qsizetype(3000), qsizetype(300000)}) {
+            SCOPED_TRACE(std::string(before.how) + ", then " + std::to_string(size) + " bytes");
+            {
+                FullDevice out(before.capacity);
+                TDeflatePipe pipe(out);
+                if (WriteInPieces(pipe, noise.first(before.written)) && before.finished) {
+                    try {
+                        pipe.Finish();
+                    } catch (const Error&) {
+                        EXPECT_LT(before.capacity, kNoLimit);
+                    }
+                }
+            }
+            const QByteArray data = Document(size);
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            TDeflatePipe pipe(out);
+            ASSERT_TRUE(WriteInPieces(pipe, data));
+            const TDeflateResult result = pipe.Finish();
+            EXPECT_EQ(out.data(), DeflatedAtOnce(data));
+            EXPECT_EQ(result.CompressedSize, out.size());
+            EXPECT_EQ(result.UncompressedSize, size);
+        }
+    }
+}
+
+// Pipes on several threads at once, one after another on each, keep to
+// their own streams.
+TEST(DeflatePipe, PipesOnSeveralThreadsAtOnceGiveTheirOwnBytes)
+{
+    const std::array<QByteArray, 4> documents{Document(1), Document(3000), Document(70000), Document(300000)};
+    std::array<QByteArray, 4> expected;
+    for (std::size_t i = 0; i < documents.size(); ++i)
+        expected[i] = DeflatedAtOnce(documents[i]);
+
+    constexpr int kRounds = 3;
+    std::array<std::vector<QByteArray>, 4> streams; // each thread's own
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < streams.size(); ++t) {
+        threads.emplace_back([&documents, &stream = streams[t], t] {
+            for (std::size_t i = 0; i < kRounds * documents.size(); ++i) {
+                QBuffer out;
+                out.open(QIODevice::WriteOnly);
+                TDeflatePipe pipe(out);
+                if (WriteInPieces(pipe, documents[(t + i) % documents.size()]))
+                    pipe.Finish();
+                stream.push_back(out.data());
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t t = 0; t < streams.size(); ++t) {
+        ASSERT_EQ(streams[t].size(), kRounds * documents.size());
+        for (std::size_t i = 0; i < streams[t].size(); ++i)
+            EXPECT_EQ(streams[t][i], expected[(t + i) % documents.size()]) << "thread " << t << ", pipe " << i;
     }
 }
