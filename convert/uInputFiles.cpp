@@ -10,6 +10,10 @@
 #include <QDir>
 
 #include <algorithm>
+#include <exception>
+#include <future>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -30,6 +34,66 @@ bool HasTrackExtension(const QString& path) { return UpperExtension(path) == u".
 
 // Whether an opened file begins with a layer's head.
 bool HasLayerHead(TReadOnlyFile& file) { return IsLayerHead(ParseFileHead(file.read(cLongestFileHead))); }
+
+// A found file whose head may be a layer's, when layers are asked for.
+bool MayBeLayer(const TFolderEntry& entry)
+{
+    return entry.name.valid && (entry.kind == TEntryKind::etFile || entry.kind == TEntryKind::etFileLink)
+           && !HasRouteExtension(entry.name.text);
+}
+
+// Below this many files to look at, other threads cost more than they save.
+constexpr std::size_t kLookedAtAlone = 64;
+
+// For each entry, whether it may be a layer and its head is a layer's. Each
+// look is an open, a read and a close, which the system does as well side
+// by side: a library of many other files is looked at on a few threads.
+std::vector<char> LayerHeads(const THeldFolder& folder, const QList<TFolderEntry>& entries)
+{
+    std::vector<qsizetype> candidates;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (MayBeLayer(entries[i]))
+            candidates.push_back(i);
+    }
+    std::vector<char> layerHeads(std::size_t(entries.size()), 0);
+    const std::size_t shares =
+        candidates.size() < kLookedAtAlone ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
+    const auto lookAt = [&](std::size_t share) {
+        for (std::size_t k = share; k < candidates.size(); k += shares) {
+            const TFolderEntry& entry = entries[candidates[k]];
+            layerHeads[std::size_t(candidates[k])] = IsLayerHead(ParseFileHead(
+                HeadOfEntry(folder, entry.name.text, entry.kind == TEntryKind::etFileLink, cLongestFileHead)));
+        }
+    };
+    // A thread the system will not give leaves its share to this one.
+    std::vector<std::future<void>> others;
+    std::vector<std::size_t> ownShares{0};
+    for (std::size_t share = 1; share < shares; ++share) {
+        try {
+            others.push_back(std::async(std::launch::async, lookAt, share));
+        } catch (const std::system_error&) {
+            ownShares.push_back(share);
+        }
+    }
+    std::exception_ptr failure;
+    try {
+        for (const std::size_t share : ownShares)
+            lookAt(share);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (std::future<void>& other : others) {
+        try {
+            other.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return layerHeads;
+}
 
 // UTF-16 units compare as code points once the surrogates, which stand for
 // code points above all others, are moved above the units that follow them.
@@ -92,7 +156,10 @@ std::optional<TInputFile> TInputFiles::Next()
             continue;
         }
         const TFolderEntry entry = level.entries.takeLast();
-        if (auto next = TakeFound(level, entry))
+        const bool layerHead = !level.layerHeads.empty() && level.layerHeads.back();
+        if (!level.layerHeads.empty())
+            level.layerHeads.pop_back();
+        if (auto next = TakeFound(level, entry, layerHead))
             return next;
     }
 }
@@ -127,7 +194,7 @@ std::optional<TInputFile> TInputFiles::TakeNamed(const TChosenFile& file)
     return std::nullopt;
 }
 
-std::optional<TInputFile> TInputFiles::TakeFound(TLevel& level, const TFolderEntry& entry)
+std::optional<TInputFile> TInputFiles::TakeFound(TLevel& level, const TFolderEntry& entry, bool layerHead)
 {
     const QString path = level.folder->PathOf(entry.name.text);
     if (entry.kind == TEntryKind::etFolder) {
@@ -138,8 +205,7 @@ std::optional<TInputFile> TInputFiles::TakeFound(TLevel& level, const TFolderEnt
                   false);
         return std::nullopt;
     }
-    if (entry.kind == TEntryKind::etFolderLink
-        || (!HasRouteExtension(entry.name.text) && !TakesOtherFile(level, entry)))
+    if (entry.kind == TEntryKind::etFolderLink || (!HasRouteExtension(entry.name.text) && !layerHead))
         return std::nullopt;
     ++fCount;
     ++fFound;
@@ -169,15 +235,6 @@ bool TInputFiles::TakesOtherFile(const TChosenFile& named) const
     }
 }
 
-bool TInputFiles::TakesOtherFile(const TLevel& level, const TFolderEntry& entry) const
-{
-    if (fKinds != TInputKinds::ikRoutesAndLayers || !entry.name.valid
-        || (entry.kind != TEntryKind::etFile && entry.kind != TEntryKind::etFileLink))
-        return false;
-    return IsLayerHead(ParseFileHead(
-        HeadOfEntry(*level.folder, entry.name.text, entry.kind == TEntryKind::etFileLink, cLongestFileHead)));
-}
-
 bool TInputFiles::OnTheWayDown(const TFileIdentity& folder) const
 {
     return std::any_of(fLevels.cbegin(), fLevels.cend(),
@@ -202,5 +259,8 @@ void TInputFiles::Enter(const TFolderOpening& opening, const QString& path, cons
     }
     std::sort(listing.entries.begin(), listing.entries.end(),
               [](const TFolderEntry& a, const TFolderEntry& b) { return CodePointLess(b.name.text, a.name.text); });
-    fLevels.push_back({opening.folder, subFolder, std::move(listing.entries), named, fFound});
+    std::vector<char> layerHeads;
+    if (fKinds == TInputKinds::ikRoutesAndLayers)
+        layerHeads = LayerHeads(*opening.folder, listing.entries);
+    fLevels.push_back({opening.folder, subFolder, std::move(listing.entries), std::move(layerHeads), named, fFound});
 }

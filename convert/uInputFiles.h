@@ -89,20 +89,20 @@ private:
         THeldFolderPtr folder;
         QString subFolder; // below the named folder
         QList<TFolderEntry> entries;
+        std::vector<char> layerHeads; // for each entry, when layers are asked for: its head is a layer's
         bool named = false;
         int foundBefore = 0; // input files found before it was entered
     };
 
     void PassOver(const QString& path, TPassOver reason, const QString& systemReason = {});
     std::optional<TInputFile> TakeNamed(const TChosenFile& file);
-    std::optional<TInputFile> TakeFound(TLevel& level, const TFolderEntry& entry);
+    std::optional<TInputFile> TakeFound(TLevel& level, const TFolderEntry& entry, bool layerHead);
     void Enter(const TFolderOpening& opening, const QString& path, const QString& subFolder, bool named);
     bool OnTheWayDown(const TFileIdentity& folder) const;
 
-    // Whether an entry without the route extension is taken: a layer's head
-    // when layers are asked for.
+    // Whether a named file without the route extension is taken: a layer's
+    // head when layers are asked for.
     bool TakesOtherFile(const TChosenFile& named) const;
-    bool TakesOtherFile(const TLevel& level, const TFolderEntry& entry) const;
 
     TInputHost& fHost;
     const TInputKinds fKinds;

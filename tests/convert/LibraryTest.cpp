@@ -261,6 +261,32 @@ TEST_F(Library, LayersAreConvertedAsTheOptionSaysAtTheirTurn)
     EXPECT_EQ(EntriesUnder(Target()), (QStringList{QStringLiteral("a"), QStringLiteral("a/Boeien.gpx")}));
 }
 
+// Among many other files, looked at side by side, each layer is found and
+// taken in its turn.
+TEST_F(Library, LayersAmongManyOtherFilesAreFoundInTheirOrder)
+{
+    TGeoList marks;
+    marks.Add()->setLatitude(52);
+    const QByteArray layer = Saved(marks, 6);
+    QStringList expected;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QStringLiteral("f%1").arg(i, 3, 10, QChar(u'0'));
+        if (i % 97 == 5) {
+            Other(name + QStringLiteral(".lay"), layer);
+            expected << name + QStringLiteral(".gpx");
+        } else {
+            Other(name + QStringLiteral(".txt"), "L-GEO, but no head: " + name.toLatin1());
+        }
+    }
+    RecordingHost host(Target());
+    host.Chosen.marks = true;
+
+    EXPECT_EQ(ConvertRoutes(ChosenFiles({Routes()}), host), 0);
+
+    EXPECT_EQ(EntriesUnder(Target()), expected);
+    EXPECT_EQ(host.Statuses.constLast(), QStringLiteral("Markeringen [4/4] geëxporteerd."));
+}
+
 TEST_F(Library, LinksInsideAreFollowedToFilesOnly)
 {
     const QString haven = Route(QStringLiteral("elders/Haven.rte"));
