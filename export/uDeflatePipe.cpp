@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -100,16 +101,44 @@ struct TDeflatePipe::Resources {
     }
 };
 
-// The resources of the last pipe ended on this thread, if no pipe has taken
-// them since. Per thread, as pipes on other threads may run at the same time.
-std::unique_ptr<TDeflatePipe::Resources>& TDeflatePipe::Spare()
-{
-    thread_local std::unique_ptr<Resources> spare;
-    return spare;
-}
+// The resources of the pipe that ended last, until a pipe takes them: one set
+// serves a conversion run, which makes one archive at a time. Pipes on several
+// threads take and keep it under a lock, so a set serves one pipe at a time.
+// Not one set per thread: MinGW runs a thread's thread_local destructors on
+// storage it has freed already.
+class TDeflatePipe::Spare {
+public:
+    static std::unique_ptr<Resources> Take()
+    {
+        {
+            Spare& spare = Instance();
+            const std::lock_guard lock(spare.fMutex);
+            if (spare.fKept)
+                return std::move(spare.fKept);
+        }
+        return std::make_unique<Resources>();
+    }
 
-TDeflatePipe::TDeflatePipe(QIODevice& out)
-    : fResources(Spare() ? std::move(Spare()) : std::make_unique<Resources>())
+    static void Keep(std::unique_ptr<Resources> resources)
+    {
+        Spare& spare = Instance();
+        const std::lock_guard lock(spare.fMutex);
+        if (!spare.fKept)
+            spare.fKept = std::move(resources);
+    }
+
+private:
+    static Spare& Instance()
+    {
+        static Spare spare;
+        return spare;
+    }
+
+    std::mutex fMutex;
+    std::unique_ptr<Resources> fKept;
+};
+
+TDeflatePipe::TDeflatePipe(QIODevice& out) : fResources(Spare::Take())
 {
     fResources->Stream.Start(out);
     fEmpty.reserve(kPieceCount);
@@ -125,8 +154,7 @@ TDeflatePipe::~TDeflatePipe()
 {
     if (fThread.joinable())
         Stop(false);
-    if (!Spare())
-        Spare() = std::move(fResources);
+    Spare::Keep(std::move(fResources));
 }
 
 qint64 TDeflatePipe::readData(char*, qint64) { return -1; }

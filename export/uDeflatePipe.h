@@ -27,8 +27,8 @@ struct TDeflateResult {
 // those of deflating the whole data at once. Memory stays a few fixed pieces
 // whatever the size. Data that fits in one piece is compressed by Finish on
 // the calling thread: a thread would cost more than it saves. The deflate
-// state and the pieces, some 600 KB, are kept for the thread's next pipe, so
-// that a library of small routes does not make them anew for every one.
+// state and the pieces, some 600 KB, are kept for the next pipe, so that a
+// library of small routes does not make them anew for every one.
 //
 // While the second thread runs, only it touches `out`, until Finish or
 // RaiseFailure returns. A write fails (-1) once compressing has failed, with
@@ -61,8 +61,7 @@ private:
         std::size_t Used = 0;
     };
     struct Resources;
-
-    static std::unique_ptr<Resources>& Spare();
+    class Spare;
 
     bool StartThread();
     void Fail(std::exception_ptr failure);
