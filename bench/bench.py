@@ -10,7 +10,9 @@ KML). Then a library of small routes, in one rte2kmz call (in either
 locale, its target named relative and whole) and in one call per file,
 against its file-system floor (bench_fs_floor), the peak memory of a route
 whose long caption grows five-fold when it is escaped, and that of a
-library 2,000 folders deep with 50 routes in each. Prints a table,
+library 2,000 folders deep with 50 routes in each, and a library of files
+that are neither routes nor layers, walked for marks against the floor of
+reading each one's head (bench_head_floor). Prints a table,
 the targets met or missed, and how busy the machine was. The library is also
 dropped on the window (bench_window_drop) and named to rte2kmz as a folder.
 
@@ -248,6 +250,31 @@ def deep_library(tools, work, table, levels, files):
     return {"peak": peak}
 
 
+def other_files(tools, work, table, files, runs):
+    """A library of files that are neither routes nor layers: with --marks
+    the walk must read the head of each, without it none."""
+    folder = fresh_folder(os.path.join(work, "others"))
+    for i in range(files):
+        sub = os.path.join(folder, f"{i // 1000:03}")
+        if i % 1000 == 0:
+            os.makedirs(sub)
+        with open(os.path.join(sub, f"note{i % 1000:04}.txt"), "wb") as f:
+            f.write(b"A note of a sailor's, no layer: %d\n" % i)
+    out = fresh_folder(os.path.join(work, "out-others"))
+    measured = interleaved({
+        "marks": program([tools["rte2kmz"], "--marks", "--target", out, folder]),
+        "routes": program([tools["rte2kmz"], "--target", out, folder]),
+        "floor": self_timed([tools["head floor"], folder]),
+    }, runs)
+    case = f"{files:,} other files"
+    floor_s = measured["floor"][0]
+    table.add(case, "rte2kmz --marks", runs, *measured["marks"], 0, floor_s)
+    table.add(case, "rte2kmz", runs, *measured["routes"], 0, floor_s)
+    table.add(case, "head-reading floor", runs, *measured["floor"], 0, floor_s)
+    remove(folder)
+    return {"marks": measured["marks"][0], "floor": floor_s}
+
+
 # A target of the benchmark: the row it judges, what it says, and the measured
 # figure it limits, from that row's results.
 Target = collections.namedtuple("Target", "label row text figure limit at_least")
@@ -263,6 +290,8 @@ TARGETS = [
       for lang, naming in LIBRARY_CALLS),
     Target("g", ("library", 2000, 20), "2,000 × 20 wpt as a folder: the window's drop ≤ 1.2 × rte2kmz",
            lambda r: r["window"] / r["folder"], 1.2, False),
+    Target("h", ("others", 100_000), "100,000 other files walked with --marks ≤ 1.5 × the floor of reading "
+           "each one's head", lambda r: r["marks"] / r["floor"], 1.5, False),
     Target("e", ("caption", 20_000_000), "caption of 20,000,000 &, with or without --gpx: peak memory "
            "≤ 8 × the .rte size + 64 MiB", lambda r: r["peak"] / (8 * r["rte_bytes"] + 64 * MiB), 1, False),
     Target("f", ("deep", 2000, 50), "2,000 levels × 50 files in one call: peak memory ≤ 100 MiB",
@@ -309,6 +338,9 @@ def main():
     parser.add_argument("--caption", default="20000000:3",
                         help="characters:runs of the route with a long caption, none when empty "
                              "(default %(default)s)")
+    parser.add_argument("--others", default="100000:5",
+                        help="files:runs of the library of other files walked for marks, none when empty "
+                             "(default %(default)s)")
     parser.add_argument("--deep", default="2000:50",
                         help="levels:files of the deep library, converted once, none when empty "
                              "(default %(default)s)")
@@ -319,6 +351,7 @@ def main():
              "deflate floor": os.path.join(args.bin, "bench_deflate_floor"),
              "fs floor": os.path.join(args.bin, "bench_fs_floor"),
              "window drop": os.path.join(args.bin, "bench_window_drop"),
+             "head floor": os.path.join(args.bin, "bench_head_floor"),
              "gpsbabel": shutil.which("gpsbabel")}
     if not tools["gpsbabel"]:
         sys.exit("bench: gpsbabel is not installed")
@@ -343,6 +376,10 @@ def main():
         characters, runs = (int(x) for x in args.caption.split(":"))
         print(f"bench: a caption of {characters:,} characters ...", file=sys.stderr, flush=True)
         measured["caption", characters] = long_caption(tools, args.work, table, characters, runs)
+    if args.others:
+        files, runs = (int(x) for x in args.others.split(":"))
+        print(f"bench: {files:,} other files ...", file=sys.stderr, flush=True)
+        measured["others", files] = other_files(tools, args.work, table, files, runs)
     if args.deep:
         levels, files = (int(x) for x in args.deep.split(":"))
         print(f"bench: {levels:,} levels of {files} routes ...", file=sys.stderr, flush=True)
