@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 int main(int argc, char* argv[])
@@ -35,6 +36,7 @@ int main(int argc, char* argv[])
         inputs.push_back(file.readAll());
     }
 
+    const auto deflater = std::make_unique<RawDeflater>();
     std::vector<double> seconds;
     qint64 compressed = 0;
     for (int r = 0; r < repetitions; ++r) {
@@ -42,7 +44,7 @@ int main(int argc, char* argv[])
         compressed = 0;
         for (const QByteArray& input : inputs) {
             const auto count = [&](const Bytef*, std::size_t size) { compressed += static_cast<qint64>(size); };
-            if (!RawDeflate(input, count)) {
+            if (!deflater->Deflate(input, count)) {
                 std::fputs("bench_deflate_floor: deflate failed\n", stderr);
                 return 1;
             }

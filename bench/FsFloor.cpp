@@ -108,13 +108,13 @@ private:
     int fHandle;
 };
 
-void Convert(const Route& route, const std::string& folder)
+void Convert(const Route& route, const std::string& folder, RawDeflater& deflater)
 {
     ReadWhole(route.rtePath);
 
     TemporaryFile kmz(folder);
     const auto write = [&](const Bytef* data, std::size_t size) { kmz.Write(data, size); };
-    if (!RawDeflate({route.kml.data.get(), route.kml.size}, write))
+    if (!deflater.Deflate({route.kml.data.get(), route.kml.size}, write))
         Fail("deflate", route.kmzPath);
     kmz.Sync();
     kmz.CloseAs(route.kmzPath);
@@ -149,11 +149,12 @@ int main(int argc, char* argv[])
     for (int i = 3; i < argc; ++i)
         routes.push_back(LoadRoute(argv[i], folder));
 
+    const auto deflater = std::make_unique<RawDeflater>();
     std::vector<double> seconds;
     for (int r = 0; r < repetitions; ++r) {
         const auto start = std::chrono::steady_clock::now();
         for (const Route& route : routes)
-            Convert(route, folder);
+            Convert(route, folder, *deflater);
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     std::ranges::sort(seconds);
