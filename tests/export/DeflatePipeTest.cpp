@@ -30,16 +30,6 @@ QByteArray Document(qsizetype size)
     return bytes;
 }
 
-// Bytes that do not compress, of a fixed seed.
-QByteArray Noise(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(7);
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator.bounded(256));
-    return bytes;
-}
-
 // Writes the data in pieces of 64 KiB until a write is refused; false then.
 bool WriteInPieces(QIODevice& pipe, const QByteArray& data)
 {

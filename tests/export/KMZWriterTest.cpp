@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -162,15 +161,6 @@ QByteArray TextLines(int count)
     for (int i = 0; i < count; ++i)
         text += "<Placemark><name>Boei " + QByteArray::number(i) + "</name></Placemark>\r\n";
     return text;
-}
-
-QByteArray Noise(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(1852);
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator.bounded(256));
-    return bytes;
 }
 
 // Every archive has one local header at 0, the data, one central directory

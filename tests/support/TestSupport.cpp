@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,15 @@
 QByteArray Hex(const char* pairs)
 {
     return QByteArray::fromHex(QByteArray(pairs).replace(' ', ""));
+}
+
+QByteArray Noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(1852);
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator.bounded(256));
+    return bytes;
 }
 
 QString ErrorOf(const std::function<void()>& action)

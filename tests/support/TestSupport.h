@@ -18,6 +18,9 @@
 // Bytes from a text of hexadecimal pairs, blanks allowed: "05 4C 2D".
 QByteArray Hex(const char* pairs);
 
+// Bytes that do not compress, the same on every run.
+QByteArray Noise(qsizetype size);
+
 // The text of the Error the action raises, or "(no error)".
 QString ErrorOf(const std::function<void()>& action);
 
