@@ -872,6 +872,8 @@ TEST_F(MainFormRunTest, TheMarksBoxTickedTurnsLayerFilesIntoGpxWaypoints)
         if (c.marks) {
             EXPECT_EQ(GpxWaypointProblems(target.filePath(QStringLiteral("Bakens.gpx")), bakens), QString());
             EXPECT_EQ(GpxWaypointProblems(target.filePath(QStringLiteral("Bruggen.gpx")), bruggen), QString());
+            EXPECT_EQ(MarksProblems(files.at(1), target.filePath(QStringLiteral("Bakens.gpx"))), QString());
+            EXPECT_EQ(MarksProblems(files.at(2), target.filePath(QStringLiteral("Bruggen.gpx"))), QString());
         }
     }
     EXPECT_TRUE(fMessages.isEmpty());

@@ -60,24 +60,14 @@ std::vector<TNamedLatLon> WithPosition(const std::vector<Mark>& marks)
     return points;
 }
 
-void RunInAmsterdam(QProcess& process)
+QProcessEnvironment InAmsterdam()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Amsterdam"));
-    process.setProcessEnvironment(environment);
+    return environment;
 }
 
-// What our own reading of the layer, in Python, finds wrong in its .gpx.
-QString MarksProblems(const QString& layer, const QString& gpx)
-{
-    QProcess python;
-    RunInAmsterdam(python);
-    python.start(QStringLiteral("python3"), {QStringLiteral(MARKS_AGREE), layer, gpx});
-    if (!python.waitForFinished(60000))
-        return QStringLiteral("python3 did not finish");
-    const QString said = QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
-    return python.exitCode() == 0 ? said : QStringLiteral("python3 (%1): %2").arg(python.exitCode()).arg(said);
-}
+void RunInAmsterdam(QProcess& process) { process.setProcessEnvironment(InAmsterdam()); }
 
 class Marks : public ConverterTestBase {
 protected:
@@ -167,7 +157,7 @@ TEST_F(Marks, LayersOfEveryVersionBecomeWaypointsThatEveryReaderAgreesOn)
     for (const LayerRow& row : kLayers) {
         SCOPED_TRACE(row.name);
         const QString gpx = Out(QString::fromUtf8(row.gpx));
-        EXPECT_EQ(MarksProblems(Path(QString::fromUtf8(row.name)), gpx), QString());
+        EXPECT_EQ(MarksProblems(Path(QString::fromUtf8(row.name)), gpx, InAmsterdam()), QString());
         EXPECT_EQ(GpxWaypointProblems(gpx, WithPosition(kMarks)), QString());
     }
     EXPECT_TRUE(QFileInfo::exists(Out(QStringLiteral("Route.kmz"))));
@@ -182,7 +172,7 @@ TEST_F(Marks, LayersOfEveryVersionBecomeWaypointsThatEveryReaderAgreesOn)
         SCOPED_TRACE(was);
         ASSERT_TRUE(written.contains(was)) << written.toStdString();
         ::WriteFile(havens, QByteArray(written).replace(was, is));
-        EXPECT_NE(MarksProblems(Path(QStringLiteral("Havens.rte")), havens), QString());
+        EXPECT_NE(MarksProblems(Path(QStringLiteral("Havens.rte")), havens, InAmsterdam()), QString());
     }
 }
 

@@ -231,6 +231,17 @@ QString ArchiveProblems(const QString& kmz, const std::vector<TLatLon>& route)
     return problems.join(u'\n');
 }
 
+QString MarksProblems(const QString& layer, const QString& gpx, const QProcessEnvironment& environment)
+{
+    QProcess python;
+    python.setProcessEnvironment(environment);
+    python.start(QStringLiteral("python3"), {QStringLiteral(MARKS_AGREE), layer, gpx});
+    if (!python.waitForFinished(60000))
+        return QStringLiteral("python3 did not finish");
+    const QString said = QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
+    return python.exitCode() == 0 ? said : QStringLiteral("python3 (%1): %2").arg(python.exitCode()).arg(said);
+}
+
 QString XmlProblems(const QString& kml)
 {
     QStringList problems;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <vector>
@@ -32,6 +33,14 @@ struct TNamedLatLon {
 QString GpxProblems(const QString& gpx, const std::vector<TNamedLatLon>& points);
 // The same for the waypoints of a layer's .gpx (ogrinfo's layer waypoints).
 QString GpxWaypointProblems(const QString& gpx, const std::vector<TNamedLatLon>& points);
+
+// What a reading of the layer file of our own making, in Python
+// (tests/support/marks_agree.py), finds wrong in the .gpx of its marks:
+// the caption, description and time, and each mark with a valid position,
+// in order, by its name, position (within 5e-10), text and time. Local times
+// are read in the zone of `environment`'s TZ. Empty when they agree.
+QString MarksProblems(const QString& layer, const QString& gpx,
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 // What xmllint --noout says of a document; empty when it is well-formed.
 QString XmlProblems(const QString& kml);
