@@ -39,6 +39,9 @@ public:
     void Start(QIODevice& out)
     {
         deflateReset(&fStream);
+        // Input a failed stream left unread is none of this one's.
+        fStream.next_in = nullptr;
+        fStream.avail_in = 0;
         fOut = &out;
         fWritten = 0;
         ResetBuffer();

@@ -155,7 +155,8 @@ TEST(DeflatePipe, APipeAfterAnyOtherGivesTheBytesOfOneDeflate)
     };
     const QByteArray noise = Noise(300000);
     for (const Earlier& before : earlier) {
-        for (const qsizetype size : {qsizetype(3000), qsizetype(300000)}) {
+        // An empty stream gives no input of its own, so takes none left over.
+        for (const qsizetype size : {qsizetype(0), qsizetype(3000), qsizetype(300000)}) {
             SCOPED_TRACE(std::string(before.how) + ", then " + std::to_string(size) + " bytes");
             {
                 FullDevice out(before.capacity);
