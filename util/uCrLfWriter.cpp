@@ -13,7 +13,10 @@ bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 } // namespace
 
-TCrLfWriter::TCrLfWriter(QIODevice& device) : fDevice(device), fBuffer(kChunk) {}
+TCrLfWriter::TCrLfWriter(QIODevice& device)
+    : fDevice(device), fBuffer(std::make_unique_for_overwrite<char[]>(kChunk))
+{
+}
 
 void TCrLfWriter::Write(QByteArrayView text)
 {
@@ -53,19 +56,19 @@ void TCrLfWriter::Finish()
 void TCrLfWriter::Put(QByteArrayView bytes)
 {
     const auto size = static_cast<std::size_t>(bytes.size());
-    if (fUsed + size > fBuffer.size()) {
+    if (fUsed + size > kChunk) {
         Flush();
-        if (size > fBuffer.size()) {
+        if (size > kChunk) {
             WriteFully(fDevice, bytes);
             return;
         }
     }
-    std::copy(bytes.begin(), bytes.end(), fBuffer.begin() + static_cast<std::ptrdiff_t>(fUsed));
+    std::copy(bytes.begin(), bytes.end(), fBuffer.get() + fUsed);
     fUsed += size;
 }
 
 void TCrLfWriter::Flush()
 {
-    WriteFully(fDevice, QByteArrayView(fBuffer.data(), static_cast<qsizetype>(fUsed)));
+    WriteFully(fDevice, QByteArrayView(fBuffer.get(), static_cast<qsizetype>(fUsed)));
     fUsed = 0;
 }

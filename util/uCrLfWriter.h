@@ -4,7 +4,7 @@
 #include <QByteArrayView>
 #include <QIODevice>
 
-#include <vector>
+#include <memory>
 
 // Streams 8-bit text onto a device with every line ended by CR LF: each line
 // break (CR LF, lone CR, lone LF) becomes CR LF, also when a CR LF pair is
@@ -25,7 +25,7 @@ private:
     void Flush();
 
     QIODevice& fDevice;
-    std::vector<char> fBuffer;
+    std::unique_ptr<char[]> fBuffer; // kChunk bytes, never zeroed: a small document fills little of it
     std::size_t fUsed = 0;
     bool fAfterCr = false;  // the text so far ends in CR: an LF next belongs to it
     bool fLineOpen = false; // the text so far ends in a line without its break
