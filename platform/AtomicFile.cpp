@@ -3,13 +3,13 @@
 
 #include "platform/Error.h"
 #include "platform/FileAttributes.h"
+#include "platform/TemporaryNames.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <array>
-#include <atomic>
 
 #ifdef Q_OS_WIN
 #include "platform/WindowsFiles.h"
@@ -48,42 +48,6 @@ void ChooseLetters(std::basic_string<Char>& name)
     for (auto letter = name.end() - kRandomLetters; letter != name.end(); ++letter)
         *letter = static_cast<Char>(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
 }
-
-// The temporary names in use, for the handler that removes them when the
-// program is ended: a run has an archive and its document in progress at
-// most, a few slots leave room.
-template <typename Char>
-class TNameRegistry {
-public:
-    void Register(const Char* name)
-    {
-        for (auto& slot : fNames) {
-            const Char* empty = nullptr;
-            if (slot.compare_exchange_strong(empty, name))
-                return;
-        }
-    }
-    void Unregister(const Char* name)
-    {
-        for (auto& slot : fNames) {
-            const Char* expected = name;
-            if (slot.compare_exchange_strong(expected, nullptr))
-                return;
-        }
-    }
-    // Safe in a signal handler.
-    template <typename Remove>
-    void RemoveAll(Remove remove)
-    {
-        for (auto& slot : fNames) {
-            if (const Char* name = slot.exchange(nullptr))
-                remove(name);
-        }
-    }
-
-private:
-    std::array<std::atomic<const Char*>, 8> fNames{};
-};
 
 } // namespace
 
@@ -170,12 +134,10 @@ namespace {
 
 constexpr wchar_t kTemporaryPrefix[] = L".~rc";
 
-TNameRegistry<wchar_t> gTemporaryNames;
-
 BOOL WINAPI RemoveTemporaryNamesAndEnd(DWORD)
 {
     // A file still open goes when its handle closes, as the program ends.
-    gTemporaryNames.RemoveAll([](const wchar_t* name) { DeleteFileW(name); });
+    RemoveTemporaryNames();
     RemoveMadeFoldersOnSignal();
     // The status Windows gives a program that Ctrl+C ends; said here, since
     // not every system's own handler says it (Wine's ends with 0).
@@ -207,6 +169,7 @@ TAtomicFile::TAtomicFile(const TFilePlace& place)
       fNativePath(NativePath(place)),
       fNativeTemporary(NativeFolder(fNativePath) + L'\\' + kTemporaryPrefix + std::wstring(kRandomLetters, L'X'))
 {
+    fTemporaryName.path = fNativeTemporary.c_str();
 }
 
 TAtomicFile::~TAtomicFile()
@@ -214,6 +177,8 @@ TAtomicFile::~TAtomicFile()
     close();
     CloseHandle();
     DropTemporaryName();
+    if (fRegistered)
+        UnregisterTemporaryName(fTemporaryName);
 }
 
 void TAtomicFile::CloseHandle()
@@ -236,16 +201,15 @@ bool TAtomicFile::TakeTemporaryName(qintptr handle)
     constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE | WRITE_DAC;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         ChooseLetters(fNativeTemporary);
-        gTemporaryNames.Register(fNativeTemporary.c_str());
+        fTemporaryName.taken = true;
         const HANDLE handle =
             CreateFileW(fNativeTemporary.c_str(), kAccess, kShared, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
-            fHasTemporaryName = true;
             fHandle = reinterpret_cast<qintptr>(handle);
             return true;
         }
         const DWORD error = GetLastError();
-        gTemporaryNames.Unregister(fNativeTemporary.c_str());
+        fTemporaryName.taken = false;
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
             return Fail(int(error));
     }
@@ -254,11 +218,10 @@ bool TAtomicFile::TakeTemporaryName(qintptr handle)
 
 void TAtomicFile::DropTemporaryName()
 {
-    if (!fHasTemporaryName)
+    if (!fTemporaryName.taken)
         return;
     DeleteFileW(fNativeTemporary.c_str());
-    gTemporaryNames.Unregister(fNativeTemporary.c_str());
-    fHasTemporaryName = false;
+    fTemporaryName.taken = false;
 }
 
 bool TAtomicFile::Create()
@@ -271,6 +234,8 @@ bool TAtomicFile::Create()
     const bool folder = (target & FILE_ATTRIBUTE_DIRECTORY) && !(target & FILE_ATTRIBUTE_REPARSE_POINT);
     if (target != INVALID_FILE_ATTRIBUTES && (folder || (target & FILE_ATTRIBUTE_READONLY)))
         return Fail(ERROR_ACCESS_DENIED);
+    RegisterTemporaryName(fTemporaryName);
+    fRegistered = true;
     return TakeTemporaryName(-1) && OpenForWriting();
 }
 
@@ -300,8 +265,7 @@ bool TAtomicFile::Commit()
         DropTemporaryName();
         return Fail(int(error));
     }
-    gTemporaryNames.Unregister(fNativeTemporary.c_str());
-    fHasTemporaryName = false;
+    fTemporaryName.taken = false;
     return true;
 }
 
@@ -355,9 +319,6 @@ namespace {
 constexpr char kTemporaryPrefix[] = ".~rc";
 constexpr mode_t kPermissionBits = 0777;
 
-using TTemporaryEntry = TAtomicFile::TTemporaryEntry;
-TNameRegistry<TTemporaryEntry> gTemporaryNames;
-
 bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
 // The signals that end a program by default and that a user or a system
@@ -366,7 +327,7 @@ constexpr std::array kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, S
 
 extern "C" void RemoveTemporaryNamesAndEnd(int signal)
 {
-    gTemporaryNames.RemoveAll([](const TTemporaryEntry* entry) { ::unlinkat(entry->folder, entry->name, 0); });
+    RemoveTemporaryNames();
     RemoveMadeFoldersOnSignal();
     // The handler was reset on entry and the signal is blocked until it
     // returns: raised again, it then ends the program as it would have.
@@ -395,7 +356,7 @@ TAtomicFile::TAtomicFile(const TFilePlace& place)
       fNativeTemporary(kTemporaryPrefix + std::string(kRandomLetters, 'X')),
       fNativeFolder(place.folder ? std::string() : NativeName(QFileInfo(place.path).path()))
 {
-    fTemporaryEntry.name = fNativeTemporary.c_str();
+    fTemporaryName.name = fNativeTemporary.c_str();
 }
 
 TAtomicFile::~TAtomicFile()
@@ -403,6 +364,8 @@ TAtomicFile::~TAtomicFile()
     close();
     CloseHandle();
     DropTemporaryName();
+    if (fRegistered)
+        UnregisterTemporaryName(fTemporaryName);
 }
 
 void TAtomicFile::CloseHandle()
@@ -422,17 +385,15 @@ bool TAtomicFile::TakeTemporaryName(qintptr handle)
     const int folder = int(fFolder->Handle());
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         ChooseLetters(fNativeTemporary);
-        gTemporaryNames.Register(&fTemporaryEntry);
+        fTemporaryName.taken = true;
         const bool made = handle != -1
                               ? ::linkat(AT_FDCWD, self.data(), folder, fNativeTemporary.c_str(), AT_SYMLINK_FOLLOW) == 0
                               : (fHandle = ::openat(folder, fNativeTemporary.c_str(),
                                                     O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, fMode)) >= 0;
-        if (made) {
-            fHasTemporaryName = true;
+        if (made)
             return true;
-        }
         const int error = errno;
-        gTemporaryNames.Unregister(&fTemporaryEntry);
+        fTemporaryName.taken = false;
         if (error != EEXIST)
             return Fail(error);
     }
@@ -441,11 +402,10 @@ bool TAtomicFile::TakeTemporaryName(qintptr handle)
 
 void TAtomicFile::DropTemporaryName()
 {
-    if (!fHasTemporaryName)
+    if (!fTemporaryName.taken)
         return;
     ::unlinkat(int(fFolder->Handle()), fNativeTemporary.c_str(), 0);
-    gTemporaryNames.Unregister(&fTemporaryEntry);
-    fHasTemporaryName = false;
+    fTemporaryName.taken = false;
 }
 
 // A path's folder is opened once, by the path: from then on it is held.
@@ -471,9 +431,11 @@ bool TAtomicFile::Create()
 {
     if (!OpenFolder())
         return false;
-    fTemporaryEntry.folder = int(fFolder->Handle());
+    fTemporaryName.folder = int(fFolder->Handle());
+    RegisterTemporaryName(fTemporaryName);
+    fRegistered = true;
     struct stat target {};
-    if (::fstatat(fTemporaryEntry.folder, fNativeName.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(fTemporaryName.folder, fNativeName.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
         // Fail before anything is written rather than at the commit.
         if (S_ISDIR(target.st_mode))
             return Fail(EISDIR);
@@ -481,7 +443,7 @@ bool TAtomicFile::Create()
         if (S_ISREG(target.st_mode))
             fMode = target.st_mode & kPermissionBits;
     }
-    fHandle = ::openat(fTemporaryEntry.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, fMode);
+    fHandle = ::openat(fTemporaryName.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, fMode);
     if (fHandle < 0 && !NoUnnamedFiles(errno))
         return Fail(errno);
     // Without /proc (a chroot, a small container) such a file could never take a name.
@@ -511,15 +473,14 @@ bool TAtomicFile::Commit()
     if (::fsync(int(fHandle)) != 0)
         return Fail(errno);
     // A link cannot replace an entry, so an unnamed file gets a temporary name first.
-    if (!fHasTemporaryName && !TakeTemporaryName(fHandle))
+    if (!fTemporaryName.taken && !TakeTemporaryName(fHandle))
         return false;
-    if (::renameat(fTemporaryEntry.folder, fNativeTemporary.c_str(), fTemporaryEntry.folder, fNativeName.c_str()) != 0) {
+    if (::renameat(fTemporaryName.folder, fNativeTemporary.c_str(), fTemporaryName.folder, fNativeName.c_str()) != 0) {
         const int error = errno;
         DropTemporaryName();
         return Fail(error);
     }
-    gTemporaryNames.Unregister(&fTemporaryEntry);
-    fHasTemporaryName = false;
+    fTemporaryName.taken = false;
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/DeviceError.h"
 #include "platform/HeldFolder.h"
+#include "platform/TemporaryNames.h"
 
 #include <QDateTime>
 #include <QIODevice>
@@ -102,24 +103,13 @@ private:
     TNativePath fNativeTemporary; // room for a temporary name in the folder
     TNativePath fNativeFolder;    // the folder's path, while it is not held
 #endif
-    bool fHasTemporaryName = false;
+    TTemporaryName fTemporaryName; // registered from Create on
+    bool fRegistered = false;
     qintptr fHandle = -1;  // a file descriptor, or a Windows handle
     unsigned fMode = 0666; // before the umask
     std::vector<char> fBuffer;
     qint64 fBufferStart = 0; // where the buffer's bytes go
     qint64 fSize = 0;        // what is written out
-
-#ifndef Q_OS_WIN
-public:
-    // What the signal handler removes.
-    struct TTemporaryEntry {
-        int folder = -1;
-        const char* name = nullptr;
-    };
-
-private:
-    TTemporaryEntry fTemporaryEntry;
-#endif
 };
 
 // From now on SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1 and SIGUSR2
