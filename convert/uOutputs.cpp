@@ -35,7 +35,7 @@ private:
 // A GPX document, written whole once its list is loaded.
 class TGpxOutput : public TOutput {
 public:
-    using TWriter = int (*)(const TGeoList&, QIODevice&);
+    using TWriter = int (*)(const TGeoList&, QIODevice&, const TPointWritten&);
     TGpxOutput(const TGeoList& list, TFilePlace place, TWriter write)
         : fList(list), fPlace(std::move(place)), fWrite(write)
     {
@@ -44,7 +44,7 @@ public:
     {
         try {
             int leftOut = 0;
-            WriteSafeFile(fPlace, [&](QIODevice& file) { leftOut = fWrite(fList, file); });
+            WriteSafeFile(fPlace, [&](QIODevice& file) { leftOut = fWrite(fList, file, {}); });
             return leftOut;
         } catch (const std::bad_alloc&) {
             throw Error::OutOfMemory(fPlace.path, false);

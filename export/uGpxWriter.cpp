@@ -7,51 +7,46 @@
 #include "platform/CodePage.h"
 #include "util/uCrLfWriter.h"
 
+#include <string>
+#include <string_view>
+
 namespace {
 
-// The schema's longitudes end before 180; -180 is the same meridian.
-QString GpxLongitude(double degrees)
-{
-    const QString text = XmlDecimal(degrees);
-    return text == u"180" ? QStringLiteral("-180") : text;
-}
+// Beyond this many characters a text is written in pieces rather than
+// gathered with the rest of its point.
+constexpr qsizetype kLongText = 4096;
 
+// The lines of a document, each gathered as UTF-8 and handed on whole: a
+// point's lines are one piece, so that a document of a million points asks
+// little of each.
 class TGpxLines {
 public:
     explicit TGpxLines(QIODevice& device) : fWriter(device) {}
 
-    void Line(const QString& text) { fWriter.Write((text + u'\n').toUtf8()); }
-    void Element(const QString& indent, const QString& name, QStringView text)
+    void Line(std::string_view text)
     {
-        fWriter.Write(QStringLiteral("%1<%2>").arg(indent, name).toUtf8());
-        WriteXmlText(fWriter, text);
-        Line(QStringLiteral("</%1>").arg(name));
-    }
-    // A damaged time stamp gives no element.
-    void Time(const QString& indent, double localDateTime)
-    {
-        if (const auto time = XmlUtcTime(localDateTime))
-            Line(QStringLiteral("%1<time>%2</time>").arg(indent, *time));
+        fLine += text;
+        fLine += '\n';
+        Hand();
     }
     // The declaration, the root and the list's metadata: its caption, its
     // description when asked for and it has one, and its creation time.
     void Begin(const TGeoList& list, bool withDescription)
     {
-        Line(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
-        Line(QStringLiteral(
-            "<gpx version=\"1.1\" creator=\"Route Conversie\" xmlns=\"http://www.topografix.com/GPX/1/1\">"));
-        Line(QStringLiteral("  <metadata>"));
-        Element(QStringLiteral("    "), QStringLiteral("name"), list.Caption());
+        Line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        Line("<gpx version=\"1.1\" creator=\"Route Conversie\" xmlns=\"http://www.topografix.com/GPX/1/1\">");
+        Line("  <metadata>");
+        Element("    ", "name", list.Caption());
         if (withDescription && list.Description().Count() > 0)
-            Element(QStringLiteral("    "), QStringLiteral("desc"), list.Description().Lines.join(u'\n'));
-        Time(QStringLiteral("    "), list.DateCreated());
-        Line(QStringLiteral("  </metadata>"));
+            Element("    ", "desc", list.Description().Lines.join(u'\n'));
+        Time("    ", list.DateCreated());
+        Line("  </metadata>");
     }
     // Each point with a position as an `element`, with its creation time when
     // asked for, its caption and its text; returns the number left out.
-    int Points(const TGeoList& list, const QString& indent, const QString& element, bool withTime)
+    int Points(const TGeoList& list, std::string_view indent, std::string_view inner, std::string_view element,
+               bool withTime, const TPointWritten& pointWritten)
     {
-        const QString inner = indent + QStringLiteral("  ");
         int leftOut = 0;
         for (int i = 0; i < list.Count(); ++i) {
             const TGeoPoint& point = *list.GetItem(i);
@@ -59,46 +54,105 @@ public:
                 ++leftOut;
                 continue;
             }
-            Line(QStringLiteral("%1<%2 lat=\"%3\" lon=\"%4\">")
-                     .arg(indent, element, XmlDecimal(point.Latitude()), GpxLongitude(point.Longitude())));
+            fLine += indent;
+            fLine += '<';
+            fLine += element;
+            fLine += " lat=\"";
+            AppendXmlDecimal(fLine, point.Latitude());
+            fLine += "\" lon=\"";
+            AppendGpxLongitude(point.Longitude());
+            fLine += "\">\n";
             if (withTime)
                 Time(inner, point.DateCreated());
-            Element(inner, QStringLiteral("name"), point.Caption());
+            Element(inner, "name", point.Caption());
             if (!point.Text().isEmpty())
-                Element(inner, QStringLiteral("desc"), FromAnsi(point.Text()));
-            Line(QStringLiteral("%1</%2>").arg(indent, element));
+                Element(inner, "desc", FromAnsi(point.Text()));
+            fLine += indent;
+            fLine += "</";
+            fLine += element;
+            fLine += ">\n";
+            Hand();
+            if (pointWritten)
+                pointWritten();
         }
         return leftOut;
     }
     void End()
     {
-        Line(QStringLiteral("</gpx>"));
+        Line("</gpx>");
         fWriter.Finish();
     }
 
+    void Element(std::string_view indent, std::string_view name, QStringView text)
+    {
+        fLine += indent;
+        fLine += '<';
+        fLine += name;
+        fLine += '>';
+        if (text.size() > kLongText) {
+            Hand();
+            WriteXmlText(fWriter, text);
+        } else {
+            AppendXmlText(fLine, text);
+        }
+        fLine += "</";
+        fLine += name;
+        fLine += ">\n";
+    }
+
 private:
+    // A damaged time stamp gives no element.
+    void Time(std::string_view indent, double localDateTime)
+    {
+        const std::size_t start = fLine.size();
+        fLine += indent;
+        fLine += "<time>";
+        if (fTimes.Append(fLine, localDateTime))
+            fLine += "</time>\n";
+        else
+            fLine.resize(start);
+    }
+    // The schema's longitudes end before 180; -180 is the same meridian.
+    void AppendGpxLongitude(double degrees)
+    {
+        const std::size_t start = fLine.size();
+        AppendXmlDecimal(fLine, degrees);
+        if (std::string_view(fLine).substr(std::size_t(start)) == "180") {
+            fLine.resize(std::size_t(start));
+            fLine += "-180";
+        }
+    }
+    // Hands on what is gathered, keeping the room it took for the next.
+    void Hand()
+    {
+        fWriter.Write(QByteArrayView(fLine.data(), qsizetype(fLine.size())));
+        fLine.clear();
+    }
+
     TCrLfWriter fWriter;
+    std::string fLine;
+    TXmlUtcTimes fTimes;
 };
 
 } // namespace
 
-int WriteGpx(const TGeoList& route, QIODevice& device)
+int WriteGpx(const TGeoList& route, QIODevice& device, const TPointWritten& pointWritten)
 {
     TGpxLines gpx(device);
     gpx.Begin(route, false);
-    gpx.Line(QStringLiteral("  <rte>"));
-    gpx.Element(QStringLiteral("    "), QStringLiteral("name"), route.Caption());
-    const int leftOut = gpx.Points(route, QStringLiteral("    "), QStringLiteral("rtept"), false);
-    gpx.Line(QStringLiteral("  </rte>"));
+    gpx.Line("  <rte>");
+    gpx.Element("    ", "name", route.Caption());
+    const int leftOut = gpx.Points(route, "    ", "      ", "rtept", false, pointWritten);
+    gpx.Line("  </rte>");
     gpx.End();
     return leftOut;
 }
 
-int WriteGpxWaypoints(const TGeoList& layer, QIODevice& device)
+int WriteGpxWaypoints(const TGeoList& layer, QIODevice& device, const TPointWritten& pointWritten)
 {
     TGpxLines gpx(device);
     gpx.Begin(layer, true);
-    const int leftOut = gpx.Points(layer, QStringLiteral("  "), QStringLiteral("wpt"), true);
+    const int leftOut = gpx.Points(layer, "  ", "    ", "wpt", true, pointWritten);
     gpx.End();
     return leftOut;
 }

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/uTRouteHelper.h"
 
+#include "export/uUtcTime.h"
 #include "export/uXmlText.h"
 #include "geo/uGeoObjects.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 #include "util/uCrLfWriter.h"
 
-#include <QTimeZone>
 
 #include <algorithm>
 #include <iterator>
@@ -92,27 +92,6 @@ void Replace(std::vector<Piece>& pieces, const QString& placeholder, const Piece
     pieces = std::move(result);
 }
 
-// The UTC offset, in seconds, that a local wall-clock time (given as if it
-// were UTC) was read with.
-int OffsetOfLocalTime(const QTimeZone& zone, qint64 wallMsecs)
-{
-    const auto instant = [](qint64 msecs) { return QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc()); };
-    constexpr qint64 kHalfDay = 12 * 3600 * 1000;
-    const int before = zone.offsetFromUtc(instant(wallMsecs - kHalfDay));
-    const int after = zone.offsetFromUtc(instant(wallMsecs + kHalfDay));
-    const auto fits = [&](int offset) {
-        return zone.offsetFromUtc(instant(wallMsecs - qint64(offset) * 1000)) == offset;
-    };
-    const bool beforeFits = fits(before);
-    const bool afterFits = fits(after);
-    if (beforeFits != afterFits)
-        return beforeFits ? before : after;
-    if (beforeFits && before == after)
-        return before;
-    // Twice (both fit) or never (neither fits): the zone's standard offset.
-    return zone.standardTimeOffset(instant(wallMsecs - qint64(before) * 1000));
-}
-
 // Digits and dashes only, which no record's conventions change.
 QString PathDate(double created)
 {
@@ -165,15 +144,7 @@ private:
 
 namespace TRouteHelper {
 
-std::optional<qint64> UtcSeconds(double localDateTime)
-{
-    const QDateTime wall(DateOf(localDateTime), TimeOf(localDateTime), QTimeZone::utc());
-    if (!wall.isValid())
-        return std::nullopt;
-    const qint64 wallMsecs = wall.toMSecsSinceEpoch();
-    const qint64 utcMsecs = wallMsecs - qint64(OffsetOfLocalTime(QTimeZone::systemTimeZone(), wallMsecs)) * 1000;
-    return utcMsecs / 1000; // towards zero: the whole seconds from 1970 on either side
-}
+std::optional<qint64> UtcSeconds(double localDateTime) { return TUtcSeconds().Of(localDateTime); }
 
 qint64 UnixSeconds(double localDateTime)
 {

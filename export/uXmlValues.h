@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "export/uUtcTime.h"
+
 #include <QString>
 
 #include <optional>
+#include <string>
 
 // Numbers and times as XML schema types write them, for the documents that
 // other programs read back.
@@ -12,8 +15,19 @@
 // zeros: xsd:decimal knows no exponent, and readers keep a limited number of
 // digits. Dust at zero reads "0", never "-0".
 QString XmlDecimal(double degrees);
+void AppendXmlDecimal(std::string& to, double degrees);
 
 // A local time stamp as xsd:dateTime in UTC; none for a damaged time stamp,
 // rather than a made-up 1970, and none for a year ISO 8601 cannot write in
 // four digits.
 std::optional<QString> XmlUtcTime(double localDateTime);
+
+// The same for many time stamps in a row, at little cost for each.
+class TXmlUtcTimes {
+public:
+    // Appends what XmlUtcTime gives; false, appending nothing, for none.
+    bool Append(std::string& to, double localDateTime);
+
+private:
+    TUtcSeconds fSeconds;
+};

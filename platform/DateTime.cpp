@@ -55,6 +55,16 @@ QTime TimeOf(TDateTime value)
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(Split(value).msecs));
 }
 
+std::optional<qint64> MSecsOnItsClock(TDateTime value)
+{
+    if (!InRange(value))
+        return std::nullopt;
+    // The day count's epoch is 25,569 days before 1970-01-01.
+    constexpr qint64 kEpochDaysBefore1970 = 25569;
+    const TimeStamp ts = Split(value);
+    return (ts.days - kEpochDaysBefore1970) * kMsecsPerDay + ts.msecs;
+}
+
 TDateTime EncodeDateTime(const QDate& date, const QTime& time)
 {
     const double days = static_cast<double>(kEpoch.daysTo(date));

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <optional>
+
 // Date-times are a double counting days since 1899-12-30 00:00 local time,
 // the time of day as the fraction: the form kept in memory and in files.
 using TDateTime = double;
@@ -20,6 +22,10 @@ QDate DateOf(TDateTime value);
 QTime TimeOf(TDateTime value);
 
 TDateTime EncodeDateTime(const QDate& date, const QTime& time);
+
+// The date and time DateOf and TimeOf give, as milliseconds since
+// 1970-01-01 00:00 on the same clock; none where they give none.
+std::optional<qint64> MSecsOnItsClock(TDateTime value);
 
 // The local wall-clock time as a day count, and back (in the process's time zone).
 TDateTime DateTimeFromQDateTime(const QDateTime& dt);
