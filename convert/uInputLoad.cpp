@@ -70,13 +70,13 @@ TGeoList::TLoadOutcome LoadInput(TGeoList& list, TInputKind kind, TReadOnlyFile&
     return outcome;
 }
 
-QString DamageWarning(const QString& path, qsizetype kept, qint64 claimed, TInputKind kind)
+QString DamageWarning(const QString& path, qsizetype kept, std::optional<qint64> claimed, TInputKind kind)
 {
     const bool route = kind == TInputKind::ikRoute;
     const QString input = route ? QStringLiteral("Route \"%1\" is beschadigd: ").arg(VisibleText(path))
                                 : QStringLiteral("Markeringen \"%1\" zijn beschadigd: ").arg(VisibleText(path));
     const QString points = route ? QStringLiteral("waypoints") : QStringLiteral("markeringen");
-    if (claimed < 0)
+    if (!claimed || *claimed < 0)
         return input + QStringLiteral("%1 %2 overgenomen; het aantal in het bestand is onleesbaar.").arg(kept).arg(points);
-    return input + QStringLiteral("%1 van de %2 %3 overgenomen.").arg(kept).arg(claimed).arg(points);
+    return input + QStringLiteral("%1 van de %2 %3 overgenomen.").arg(kept).arg(*claimed).arg(points);
 }

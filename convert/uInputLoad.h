@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class TReadOnlyFile;
 
 // What an input file is read as: a route, or a layer of marks.
@@ -30,6 +32,8 @@ TGeoList::TLoadOutcome LoadInput(TGeoList& list, TInputKind kind, TReadOnlyFile&
                                  TInputHost& host);
 
 // The warning for an input that was cut short or held a field that could
-// not be read: how many points were kept of how many the file claims
-// (claimed is -1 when the damage came before the count).
-QString DamageWarning(const QString& path, qsizetype kept, qint64 claimed, TInputKind kind = TInputKind::ikRoute);
+// not be read: how many points were kept of how many the file claims (none
+// when the damage came before the count, or the count was none); no count
+// shown is ever below zero.
+QString DamageWarning(const QString& path, qsizetype kept, std::optional<qint64> claimed,
+                      TInputKind kind = TInputKind::ikRoute);

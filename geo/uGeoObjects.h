@@ -410,7 +410,9 @@ public:
     // Set by LoadFromFile when the file was cut short or held a field that
     // could not be read.
     struct TLoadDamage {
-        qint64 ClaimedCount = -1; // the points the file claims; -1 when damage came first
+        // The points the file claims; none when the damage came first or the
+        // count it holds is below zero, which no count is.
+        std::optional<qint64> ClaimedCount;
     };
     const std::optional<TLoadDamage>& LoadDamage() const { return fLoadDamage; }
     // What a load made of a file, so that a caller can tell a user why a
@@ -524,6 +526,6 @@ private:
     bool fHasChanged = false;
     TkdVersion fFileVersion;
     QString fFilename;
-    qint64 fClaimedCount = -1; // the point count read last
+    std::optional<qint64> fClaimedCount; // the point count read last, when it was one
     std::optional<TLoadDamage> fLoadDamage;
 };

@@ -245,7 +245,7 @@ TGeoList::TLoadOutcome TGeoList::LoadFromFile(TReadOnlyFile& file)
         return outcome;
     }
     fFilename = file.FileName();
-    fClaimedCount = -1;
+    fClaimedCount.reset();
     fLoadDamage.reset();
     const auto done = qScopeGuard([this] { fHasChanged = false; });
     Notify(fOnBeforeLoad);
@@ -388,9 +388,11 @@ void TGeoList::SavePOIs(QIODevice& stream, quint16 version, bool selection) cons
 
 void TGeoList::ReservePoints(qint32 count, const TStreamReader& stream, quint16 version)
 {
-    fClaimedCount = count;
-    if (count < 0)
+    if (count < 0) {
+        fClaimedCount.reset();
         throw Error(TErrorKind::ekDamage, ErrorText::ArgumentOutOfRange());
+    }
+    fClaimedCount = count;
     // A damaged count must not claim more memory than the file could fill.
     const qint64 room = std::min<qint64>(count, stream.BytesLeft() / TGeoPoint::MinRecordSize(version));
     fItems.reserve(fItems.size() + static_cast<std::size_t>(room));

@@ -1010,12 +1010,12 @@ TEST_F(MainFormRunTest, ARunWithDamagedRoutesListsThemInOneWarningBoxAfterItsClo
 
     EXPECT_TRUE(fMessages.isEmpty());
     ASSERT_EQ(boxes.size(), 1) << "a run without damage shows none";
-    EXPECT_EQ(boxes.at(0), (QStringList{DamageWarning(cut, 2, 3), DamageWarning(caption, 0, -1),
+    EXPECT_EQ(boxes.at(0), (QStringList{DamageWarning(cut, 2, 3), DamageWarning(caption, 0, std::nullopt),
                                         PassedOver(caption, TPassOver::poEmptyRoute)}));
     EXPECT_EQ(statusWhenShown, QStringLiteral("Klaar. Routes [2/3] geëxporteerd."));
     EXPECT_EQ(DamageWarning(cut, 2, 3),
               QStringLiteral("Route \"%1\" is beschadigd: 2 van de 3 waypoints overgenomen.").arg(cut));
-    EXPECT_EQ(DamageWarning(caption, 0, -1),
+    EXPECT_EQ(DamageWarning(caption, 0, std::nullopt),
               QStringLiteral("Route \"%1\" is beschadigd: 0 waypoints overgenomen; het aantal in het bestand is "
                              "onleesbaar.")
                   .arg(caption));

@@ -100,7 +100,9 @@ protected:
         int exported = -1;
         EXPECT_NO_THROW(exported = ConvertRoutes(ChosenFiles({path}), host));
         const QStringList warnings =
-            claimed == kSound ? QStringList() : QStringList{DamageWarning(path, tuples.size(), claimed)};
+            claimed == kSound ? QStringList()
+                              : QStringList{DamageWarning(path, tuples.size(),
+                                                          claimed < 0 ? std::nullopt : std::optional<qint64>(claimed))};
         EXPECT_EQ(host.Warnings, warnings);
         // A file that lost what makes it a route is accounted for as no route.
         const bool noRoute = report == Report::Unnamed && claimed == kSound;

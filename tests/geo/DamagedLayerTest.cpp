@@ -118,7 +118,8 @@ TEST_P(DamagedLayer, EveryCutKeepsThePointsCompleteBeforeIt)
         const bool cutShort = kindComplete && cut < image.Bytes().size();
         ASSERT_EQ(loaded.layer->LoadDamage().has_value(), cutShort);
         if (cutShort) {
-            EXPECT_EQ(loaded.layer->LoadDamage()->ClaimedCount, cut >= image.At("count").End ? 3 : -1);
+            EXPECT_EQ(loaded.layer->LoadDamage()->ClaimedCount,
+                      cut >= image.At("count").End ? std::optional<qint64>(3) : std::nullopt);
         }
     }
 }
