@@ -2,6 +2,7 @@
 #include "convert/uConversionRun.h"
 
 #include "convert/uInputLoad.h"
+#include "convert/uOutputPlan.h"
 #include "geo/uRouteLibrary.h"
 #include "platform/Error.h"
 #include "platform/FileIdentity.h"
@@ -90,10 +91,13 @@ private:
 
 // Where an output of this run came from: the input's folder's path, which
 // every file of the folder shares, and its name, so that a library's paths,
-// each as long as its depth, are never all kept at once.
+// each as long as its depth, are never all kept at once; and the output's
+// stamp as it was made, which another file that took its identity since has
+// not.
 struct TOutputSource {
     QString folder;
     QString name;
+    TFileStamp stamp;
 };
 
 // The outputs a run made, by the entry they are, whatever path named them,
@@ -110,26 +114,15 @@ constexpr int kPointsBetweenStopQuestions = 4096;
 
 // What a run keeps from one input to the next.
 struct TRun {
+    explicit TRun(const TKnownInputs& inputs) : known(inputs) {}
+
+    const TKnownInputs& known;
     TOutputFolders folders;
     TOutputsMade made;
     int routesExported = 0;
     int layersMet = 0;
     int layersExported = 0;
 };
-
-// The inputs the chosen paths stand for, counted by walking them once
-// without a word: what is passed over is told when the run reaches it.
-int CountInputFiles(const TChosenFiles& files, TInputKinds kinds)
-{
-    class TSilentHost : public TInputHost {
-        void Warn(const QString&) override {}
-        void PassedOver(const TPassedOver&) override {}
-    } silent;
-    TInputFiles inputFiles(files, silent, kinds);
-    while (inputFiles.Next()) {
-    }
-    return inputFiles.Count();
-}
 
 // The texts of an input's statuses, by its kind.
 struct TStatusTexts {
@@ -147,29 +140,39 @@ const TStatusTexts& StatusTextsOf(TInputKind kind)
     return kind == TInputKind::ikRoute ? kRoute : kLayer;
 }
 
-// An output of the input in hand, by the row it comes from.
+// An output of the input in hand, being made.
 struct TInputOutput {
-    const TOutputRow* row;
-    TFilePlace place;
+    const TPlannedOutput& planned;
     std::unique_ptr<TOutput> output;
 };
 
-// The outputs the options ask for of an input of this kind, made before its
-// load: an archive is written as its route loads, and takes its name only
-// once the route proves worth converting.
-std::vector<TInputOutput> MakeOutputs(const TGeoList& list, TInputKind kind, const THeldFolderPtr& folder,
-                                      const QString& name, const TRunOptions& options)
+// The planned outputs made before the input's load: an archive is written
+// as its route loads, and takes its name only once the route proves worth
+// converting.
+std::vector<TInputOutput> MakeOutputs(const TGeoList& list, const TOutputPlan& plan)
 {
     std::vector<TInputOutput> outputs;
-    for (const TOutputRow& row : OutputRows()) {
-        if (row.input != kind || !row.wanted(options))
-            continue;
-        TFilePlace place(folder, ChangeFileExt(name, QString(row.extension)));
-        std::unique_ptr<TOutput> output = row.make(list, place, options);
-        outputs.push_back({&row, std::move(place), std::move(output)});
-    }
+    for (const TPlannedOutput& planned : plan.outputs)
+        outputs.push_back({planned, planned.row->make(list, planned.place, planned.keepDocument)});
     return outputs;
 }
+
+// Tells a point written or loaded, asking now and then whether to stop:
+// often enough that millions of points stop at once, seldom enough to cost
+// nothing.
+class TStopQuestions {
+public:
+    explicit TStopQuestions(TConversionHost& host) : fHost(host) {}
+    void Point()
+    {
+        if (++fPoints % kPointsBetweenStopQuestions == 0 && fHost.StopAsked())
+            throw TRunStopped();
+    }
+
+private:
+    TConversionHost& fHost;
+    int fPoints = 0;
+};
 
 // Writes an input's outputs and keeps the folders made for them. What this
 // run made that they replace is told first, and what they are is kept last,
@@ -178,24 +181,29 @@ void FinishOutputs(const TInputFile& input, TInputKind kind, const THeldFolderPt
                    const std::vector<TInputOutput>& outputs, TRun& run, TConversionHost& host)
 {
     for (const TInputOutput& output : outputs) {
-        const auto replaced = IdentityIn(*folder, output.place.name);
-        const auto earlier = replaced ? run.made.find(*replaced) : run.made.end();
+        const QString& name = output.planned.place.name;
+        const auto replaced = EntryStateIn(*folder, name);
+        const auto earlier = replaced ? run.made.find(replaced->identity) : run.made.end();
         if (earlier == run.made.end())
             continue;
         const TOutputSource& source = earlier->second;
-        host.Warn(ReplacedOutputWarning(output.place.path, PathIn(source.folder, source.name), input.path, kind));
+        if (source.stamp == replaced->stamp)
+            host.Warn(ReplacedOutputWarning(output.planned.place.path, PathIn(source.folder, source.name), input.path,
+                                            kind));
         run.made.erase(earlier);
     }
+    TStopQuestions stop(host);
     for (const TInputOutput& output : outputs) {
-        const int leftOut = output.output->Finish();
+        const int leftOut = output.output->Finish([&stop] { stop.Point(); });
         run.folders.Keep();
-        if (leftOut > 0 && output.row->leftOutWarning)
-            host.Warn(output.row->leftOutWarning(input.path, leftOut));
+        if (leftOut > 0 && output.planned.row->leftOutWarning)
+            host.Warn(output.planned.row->leftOutWarning(input.path, leftOut));
     }
     for (const TInputOutput& output : outputs) {
-        if (const auto made = IdentityIn(*folder, output.place.name)) {
-            run.made.insert_or_assign(*made, input.folder ? TOutputSource{input.folder->Path(), input.name}
-                                                         : TOutputSource{QString(), input.path});
+        if (const auto made = EntryStateIn(*folder, output.planned.place.name)) {
+            TOutputSource source = input.folder ? TOutputSource{input.folder->Path(), input.name, made->stamp}
+                                                : TOutputSource{QString(), input.path, made->stamp};
+            run.made.insert_or_assign(made->identity, std::move(source));
         }
     }
 }
@@ -203,39 +211,58 @@ void FinishOutputs(const TInputFile& input, TInputKind kind, const THeldFolderPt
 // Loads one input and, when it has points, writes its outputs into the
 // folder below the target; true when it was exported. Whatever it held in
 // that folder is let go on return, so that a folder made for nothing can go:
-// on Windows neither a folder held open nor one with a file in it can.
+// on Windows neither a folder held open nor one with a file in it can. An
+// input whose outputs would take a name Windows keeps for a device is
+// passed over before any folder is made for it; one whose first output is
+// in the way is passed over before it is read.
 bool ConvertInput(const TInputFile& input, TRun& run, TConversionHost& host)
 {
     const TRunOptions options = host.Options();
-    const THeldFolderPtr& folder = run.folders.Enter(options.targetFolder, input.targetSubFolder);
     const QString& name = input.name;
-    TReadOnlyFile file;
-    if (!OpenInput(file, input, host)) {
-        host.ShowStatus(StatusTextsOf(TInputKind::ikRoute).loading + VisibleText(name));
+    if (const QString device = DeviceNameOnTheWay(input); !device.isEmpty()) {
+        host.PassedOver({input.path, TPassOver::poDeviceName, {}, device});
         return false;
     }
-    const TInputKind kind = InputKindOf(file, options.marks);
+    const THeldFolderPtr& folder = run.folders.Enter(options.targetFolder, input.targetSubFolder);
+    // Without marks every input is a route, told as it is opened; with them
+    // its head must be read first to know what it is.
+    TReadOnlyFile file;
+    TInputKind kind = TInputKind::ikRoute;
+    if (options.marks) {
+        if (!OpenInput(file, input, host)) {
+            host.ShowStatus(StatusTextsOf(TInputKind::ikRoute).loading + VisibleText(name));
+            return false;
+        }
+        kind = InputKindOf(file, true);
+        if (kind == TInputKind::ikLayer)
+            ++run.layersMet;
+    }
+    const TOutputPlan plan = PlanOutputs(input, kind, folder, options, run.known);
+    if (plan.outputs.empty()) {
+        for (const TPassedOver& left : plan.left)
+            host.PassedOver(left);
+        return false;
+    }
     const TStatusTexts& texts = StatusTextsOf(kind);
-    if (kind == TInputKind::ikLayer)
-        ++run.layersMet;
+    host.ShowStatus(texts.loading + VisibleText(name));
+    if (!options.marks && !OpenInput(file, input, host))
+        return false;
 
     // A new route beside the file it is read from; a layer of marks.
     const std::unique_ptr<TGeoList> list = kind == TInputKind::ikRoute
                                                ? std::make_unique<TRoute>(QFileInfo(input.path).path())
                                                : std::make_unique<TGeoList>();
-    host.ShowStatus(texts.loading + VisibleText(name));
-    const std::vector<TInputOutput> outputs = MakeOutputs(*list, kind, folder, name, options);
-    int loaded = 0;
+    const std::vector<TInputOutput> outputs = MakeOutputs(*list, plan);
+    TStopQuestions stop(host);
     list->setOnPointLoaded([&](const TGeoPoint& point) {
         for (const TInputOutput& output : outputs)
             output.output->PointLoaded(point);
-        if (++loaded % kPointsBetweenStopQuestions == 0 && host.StopAsked())
-            throw TRunStopped();
+        stop.Point();
     });
     const TGeoList::TLoadOutcome outcome = LoadInput(*list, kind, file, input.path, host);
     if (list->Count() == 0) {
         if (outcome.Loaded())
-            host.PassedOver({input.path, kind == TInputKind::ikRoute ? TPassOver::poEmptyRoute : TPassOver::poEmptyLayer, {}});
+            host.PassedOver({input.path, kind == TInputKind::ikRoute ? TPassOver::poEmptyRoute : TPassOver::poEmptyLayer});
         // A route shows its caption, as it was loaded or made; a layer, whose
         // caption may be anything, its file's name.
         const QString shown = kind == TInputKind::ikRoute ? list->Caption() : name;
@@ -244,7 +271,9 @@ bool ConvertInput(const TInputFile& input, TRun& run, TConversionHost& host)
         return false;
     }
     FinishOutputs(input, kind, folder, outputs, run, host);
-    host.ShowStatus(texts.exported + VisibleText(outputs.front().place.name));
+    for (const TPassedOver& left : plan.left)
+        host.PassedOver(left);
+    host.ShowStatus(texts.exported + VisibleText(outputs.front().planned.place.name));
     host.Pause(10);
     if (kind == TInputKind::ikLayer)
         ++run.layersExported;
@@ -260,11 +289,13 @@ int ConvertRoutes(const TChosenFiles& files, TConversionHost& host)
     // Later users of the shared record count on the decimal point a run leaves.
     SharedSettings().DecimalSeparator = u'.';
     const TInputKinds kinds = host.Options().marks ? TInputKinds::ikRoutesAndLayers : TInputKinds::ikRoutes;
-    const int total = host.ShowsProgress() ? CountInputFiles(files, kinds) : 0;
+    // Before anything is written, the run knows every file it will read.
+    const TKnownInputs known = KnowInputs(files, kinds);
+    const int total = known.Count();
     int handled = 0;
     bool stopped = false;
-    TRun run;
-    TInputFiles inputFiles(files, host, kinds);
+    TRun run(known);
+    TInputFiles inputFiles(files, host, kinds, &known);
     const auto showProgress = [&] {
         if (host.ShowsProgress())
             host.Progress(handled, std::max(total, handled));

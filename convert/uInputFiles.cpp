@@ -4,10 +4,12 @@
 #include "geo/uGeoObjects.h"
 #include "platform/Error.h"
 #include "platform/FolderListing.h"
+#include "platform/PathSyntax.h"
 #include "platform/ReadOnlyFile.h"
 #include "util/uFileUtils.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <exception>
@@ -32,9 +34,6 @@ QString UpperExtension(const QString& path)
 bool HasRouteExtension(const QString& path) { return UpperExtension(path) == u".RTE"; }
 bool HasTrackExtension(const QString& path) { return UpperExtension(path) == u".TRK"; }
 
-// Whether an opened file begins with a layer's head.
-bool HasLayerHead(TReadOnlyFile& file) { return IsLayerHead(ParseFileHead(file.read(cLongestFileHead))); }
-
 // A found file whose head may be a layer's, when layers are asked for.
 bool MayBeLayer(const TFolderEntry& entry)
 {
@@ -45,24 +44,26 @@ bool MayBeLayer(const TFolderEntry& entry)
 // Below this many files to look at, other threads cost more than they save.
 constexpr std::size_t kLookedAtAlone = 64;
 
-// For each entry, whether it may be a layer and its head is a layer's. Each
-// look is an open, a read and a close, which the system does as well side
-// by side: a library of many other files is looked at on a few threads.
-std::vector<char> LayerHeads(const THeldFolder& folder, const QList<TFolderEntry>& entries)
+// For each entry that may be a layer, whether its head is a layer's or why
+// it cannot be read. Each look is an open, a read and a close, which the
+// system does as well side by side: a library of many other files is looked
+// at on a few threads.
+std::vector<THeadVerdict> LookAtHeads(const THeldFolder& folder, const QList<TFolderEntry>& entries)
 {
     std::vector<qsizetype> candidates;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (MayBeLayer(entries[i]))
             candidates.push_back(i);
     }
-    std::vector<char> layerHeads(std::size_t(entries.size()), 0);
+    std::vector<THeadVerdict> verdicts(std::size_t(entries.size()));
     const std::size_t shares =
         candidates.size() < kLookedAtAlone ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
     const auto lookAt = [&](std::size_t share) {
         for (std::size_t k = share; k < candidates.size(); k += shares) {
             const TFolderEntry& entry = entries[candidates[k]];
-            layerHeads[std::size_t(candidates[k])] = IsLayerHead(ParseFileHead(
-                HeadOfEntry(folder, entry.name.text, entry.kind == TEntryKind::etFileLink, cLongestFileHead)));
+            const THeadLook look =
+                HeadOfEntry(folder, entry.name.text, entry.kind == TEntryKind::etFileLink, cLongestFileHead);
+            verdicts[std::size_t(candidates[k])] = {IsLayerHead(ParseFileHead(look.head)), look.problem};
         }
     };
     // A thread the system will not give leaves its share to this one.
@@ -92,7 +93,7 @@ std::vector<char> LayerHeads(const THeldFolder& folder, const QList<TFolderEntry
     }
     if (failure)
         std::rethrow_exception(failure);
-    return layerHeads;
+    return verdicts;
 }
 
 // UTF-16 units compare as code points once the surrogates, which stand for
@@ -116,7 +117,108 @@ bool CodePointLess(const QString& a, const QString& b)
     return CodePointRank(left->unicode()) < CodePointRank(right->unicode());
 }
 
+// The name a named folder's own folder below the target takes: its last
+// name as given, or, for ".", ".." or a root, as the system names it (a
+// drive by its letter).
+QString FolderOwnName(const QString& path)
+{
+    QString given = path;
+    while (given.size() > 1 && IsPathDelimiter(given.back()))
+        given.chop(1);
+    QString name = ExtractFileName(given);
+    if (!name.isEmpty() && name != u"." && name != u"..")
+        return name;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    name = QFileInfo(canonical).fileName();
+    if (!name.isEmpty())
+        return name;
+    return DrivePrefixLength(canonical) == 2 ? canonical.left(1) : QStringLiteral("hoofdmap");
+}
+
+// Where the files of each named folder go below the target: nowhere of its
+// own when one folder is named, else a folder of its own name; one named
+// twice (by two paths too) is one folder, and two of one name (in any letter
+// case, which a file system may ignore) are told apart by a number.
+QStringList TargetFoldersOfNamed(const TChosenFiles& chosen)
+{
+    QStringList targets(chosen.size());
+    std::vector<std::pair<qsizetype, std::optional<TFileIdentity>>> folders;
+    for (qsizetype i = 0; i < chosen.size(); ++i) {
+        if (chosen[i].nameValid && EntryAt(chosen[i].path).kind == TEntryKind::etFolder)
+            folders.emplace_back(i, FileIdentity(chosen[i].path, true));
+    }
+    const auto sameAsFirst = [&folders](const auto& folder) {
+        return folder.second && folder.second == folders.front().second;
+    };
+    if (folders.empty() || std::ranges::all_of(folders, sameAsFirst))
+        return targets;
+    struct TGiven {
+        QString name;
+        std::optional<TFileIdentity> folder;
+    };
+    std::vector<TGiven> given;
+    for (const auto& [i, identity] : folders) {
+        const auto same = std::ranges::find_if(given, [&](const TGiven& g) { return identity && g.folder == identity; });
+        if (same != given.end()) {
+            targets[i] = same->name;
+            continue;
+        }
+        const QString own = FolderOwnName(chosen[i].path);
+        QString name = own;
+        for (int n = 2; std::ranges::any_of(given, [&](const TGiven& g) {
+                 return g.name.compare(name, Qt::CaseInsensitive) == 0;
+             });
+             ++n)
+            name = QStringLiteral("%1 (%2)").arg(own).arg(n);
+        given.push_back({name, identity});
+        targets[i] = name;
+    }
+    return targets;
+}
+
 } // namespace
+
+bool TKnownInputs::Reads(const TFileIdentity& entry) const { return std::ranges::binary_search(fEntries, entry); }
+
+THeadVerdict TKnownInputs::VerdictOn(const TFileIdentity& folder, const QString& name) const
+{
+    const auto found = fVerdicts.find({folder, name});
+    return found == fVerdicts.end() ? THeadVerdict{} : found->second;
+}
+
+TKnownInputs KnowInputs(const TChosenFiles& chosen, TInputKinds kinds)
+{
+    class TSilentHost : public TInputHost {
+        void Warn(const QString&) override {}
+        void PassedOver(const TPassedOver&) override {}
+    } silent;
+    TKnownInputs known;
+    const auto add = [&known](const std::optional<TFileIdentity>& entry) {
+        if (entry)
+            known.fEntries.push_back(*entry);
+    };
+    // Whatever a named path turns out to be, the user named it as an input;
+    // a link and what it leads to alike.
+    for (const TChosenFile& named : chosen) {
+        if (named.nameValid) {
+            add(FileIdentity(named.path, false));
+            add(FileIdentity(named.path, true));
+        }
+    }
+    TInputFiles walk(chosen, silent, kinds);
+    walk.fLearning = &known;
+    while (const auto input = walk.Next()) {
+        if (input->folder) {
+            add(IdentityIn(*input->folder, input->name, false));
+            if (input->listedAsLink)
+                add(IdentityIn(*input->folder, input->name, true));
+        }
+    }
+    known.fCount = walk.Count();
+    std::ranges::sort(known.fEntries);
+    known.fEntries.erase(std::unique(known.fEntries.begin(), known.fEntries.end()), known.fEntries.end());
+    return known;
+}
 
 TChosenFiles ChosenFiles(const QStringList& paths)
 {
@@ -127,12 +229,13 @@ TChosenFiles ChosenFiles(const QStringList& paths)
     return files;
 }
 
-TInputFiles::TInputFiles(const TChosenFiles& chosen, TInputHost& host, TInputKinds kinds)
-    : fHost(host), fKinds(kinds)
+TInputFiles::TInputFiles(const TChosenFiles& chosen, TInputHost& host, TInputKinds kinds, const TKnownInputs* known)
+    : fHost(host), fKinds(kinds), fKnown(known)
 {
+    const QStringList targets = TargetFoldersOfNamed(chosen);
     fNamed.reserve(chosen.size());
-    for (auto file = chosen.crbegin(); file != chosen.crend(); ++file)
-        fNamed.append(*file);
+    for (qsizetype i = chosen.size() - 1; i >= 0; --i)
+        fNamed.append({chosen[i], targets[i]});
 }
 
 TInputFiles::~TInputFiles() = default;
@@ -143,8 +246,8 @@ std::optional<TInputFile> TInputFiles::Next()
         if (fLevels.empty()) {
             if (fNamed.isEmpty())
                 return std::nullopt;
-            const TChosenFile file = fNamed.takeLast();
-            if (auto next = TakeNamed(file))
+            const TNamed named = fNamed.takeLast();
+            if (auto next = TakeNamed(named))
                 return next;
             continue;
         }
@@ -156,10 +259,12 @@ std::optional<TInputFile> TInputFiles::Next()
             continue;
         }
         const TFolderEntry entry = level.entries.takeLast();
-        const bool layerHead = !level.layerHeads.empty() && level.layerHeads.back();
-        if (!level.layerHeads.empty())
-            level.layerHeads.pop_back();
-        if (auto next = TakeFound(level, entry, layerHead))
+        THeadVerdict verdict;
+        if (!level.verdicts.empty()) {
+            verdict = std::move(level.verdicts.back());
+            level.verdicts.pop_back();
+        }
+        if (auto next = TakeFound(level, entry, verdict))
             return next;
     }
 }
@@ -169,11 +274,12 @@ void TInputFiles::PassOver(const QString& path, TPassOver reason, const QString&
     fHost.PassedOver({path, reason, systemReason});
 }
 
-std::optional<TInputFile> TInputFiles::TakeNamed(const TChosenFile& file)
+std::optional<TInputFile> TInputFiles::TakeNamed(const TNamed& named)
 {
+    const TChosenFile& file = named.file;
     const TPathEntry entry = file.nameValid ? EntryAt(file.path) : TPathEntry{};
     if (file.nameValid && entry.kind == TEntryKind::etFolder) {
-        Enter(OpenFolder(file.path), file.path, QString(), true);
+        Enter(OpenFolder(file.path), file.path, named.targetFolder, true);
         return std::nullopt;
     }
     ++fCount;
@@ -194,7 +300,7 @@ std::optional<TInputFile> TInputFiles::TakeNamed(const TChosenFile& file)
     return std::nullopt;
 }
 
-std::optional<TInputFile> TInputFiles::TakeFound(TLevel& level, const TFolderEntry& entry, bool layerHead)
+std::optional<TInputFile> TInputFiles::TakeFound(TLevel& level, const TFolderEntry& entry, const THeadVerdict& verdict)
 {
     const QString path = level.folder->PathOf(entry.name.text);
     if (entry.kind == TEntryKind::etFolder) {
@@ -205,7 +311,8 @@ std::optional<TInputFile> TInputFiles::TakeFound(TLevel& level, const TFolderEnt
                   false);
         return std::nullopt;
     }
-    if (entry.kind == TEntryKind::etFolderLink || (!HasRouteExtension(entry.name.text) && !layerHead))
+    const bool otherInput = verdict.layer || !verdict.problem.isEmpty();
+    if (entry.kind == TEntryKind::etFolderLink || (!HasRouteExtension(entry.name.text) && !otherInput))
         return std::nullopt;
     ++fCount;
     ++fFound;
@@ -215,24 +322,42 @@ std::optional<TInputFile> TInputFiles::TakeFound(TLevel& level, const TFolderEnt
         PassOver(path, TPassOver::poMissing);
     else if (entry.kind == TEntryKind::etOther)
         PassOver(path, TPassOver::poNotAFile);
+    else if (!verdict.problem.isEmpty())
+        PassOver(path, TPassOver::poUnreadableFile, verdict.problem);
     else
         return TInputFile{path, level.subFolder, level.folder, entry.name.text, entry.kind == TEntryKind::etFileLink};
     return std::nullopt;
 }
 
-// A named file that cannot be opened is passed over for its extension.
+// A named file whose head cannot be read ends the run, as a named route
+// that cannot be read does.
 bool TInputFiles::TakesOtherFile(const TChosenFile& named) const
 {
     if (fKinds != TInputKinds::ikRoutesAndLayers)
         return false;
-    try {
-        TReadOnlyFile file;
-        return file.Open(named.path) && HasLayerHead(file);
-    } catch (const Error& error) {
-        if (error.Kind() != TErrorKind::ekCannotOpen)
-            throw;
-        return false;
+    TReadOnlyFile file;
+    return file.Open(named.path) && IsLayerHead(ParseFileHead(file.Head(cLongestFileHead)));
+}
+
+std::vector<THeadVerdict> TInputFiles::VerdictsOn(const THeldFolder& folder, const QList<TFolderEntry>& entries)
+{
+    if (!fKnown) {
+        std::vector<THeadVerdict> verdicts = LookAtHeads(folder, entries);
+        if (fLearning) {
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                const THeadVerdict& verdict = verdicts[std::size_t(i)];
+                if (verdict.layer || !verdict.problem.isEmpty())
+                    fLearning->fVerdicts.insert_or_assign({folder.Identity(), entries[i].name.text}, verdict);
+            }
+        }
+        return verdicts;
     }
+    std::vector<THeadVerdict> verdicts(std::size_t(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (MayBeLayer(entries[i]))
+            verdicts[std::size_t(i)] = fKnown->VerdictOn(folder.Identity(), entries[i].name.text);
+    }
+    return verdicts;
 }
 
 bool TInputFiles::OnTheWayDown(const TFileIdentity& folder) const
@@ -259,8 +384,8 @@ void TInputFiles::Enter(const TFolderOpening& opening, const QString& path, cons
     }
     std::sort(listing.entries.begin(), listing.entries.end(),
               [](const TFolderEntry& a, const TFolderEntry& b) { return CodePointLess(b.name.text, a.name.text); });
-    std::vector<char> layerHeads;
+    std::vector<THeadVerdict> verdicts;
     if (fKinds == TInputKinds::ikRoutesAndLayers)
-        layerHeads = LayerHeads(*opening.folder, listing.entries);
-    fLevels.push_back({opening.folder, subFolder, std::move(listing.entries), std::move(layerHeads), named, fFound});
+        verdicts = VerdictsOn(*opening.folder, listing.entries);
+    fLevels.push_back({opening.folder, subFolder, std::move(listing.entries), std::move(verdicts), named, fFound});
 }

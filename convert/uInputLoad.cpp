@@ -36,9 +36,7 @@ TInputKind InputKindOf(TReadOnlyFile& file, bool convertLayers)
 {
     if (!convertLayers || !file.isOpen())
         return TInputKind::ikRoute;
-    const bool layer = IsLayerHead(ParseFileHead(file.read(cLongestFileHead)));
-    file.seek(0);
-    return layer ? TInputKind::ikLayer : TInputKind::ikRoute;
+    return IsLayerHead(ParseFileHead(file.Head(cLongestFileHead))) ? TInputKind::ikLayer : TInputKind::ikRoute;
 }
 
 namespace {
@@ -46,6 +44,8 @@ namespace {
 // Why a file the load did not take was passed over.
 TPassOver NotTakenReason(const TGeoList::TLoadOutcome& outcome)
 {
+    if (outcome.Result == TGeoList::TLoadOutcome::lrNotAFile)
+        return TPassOver::poNotAFile;
     if (outcome.Result == TGeoList::TLoadOutcome::lrEmpty)
         return TPassOver::poEmptyFile;
     return IsLayerHead(outcome.Head) ? TPassOver::poLayerFile : TPassOver::poNoRoute;

@@ -20,7 +20,8 @@ bool OpenInput(TReadOnlyFile& file, const TInputFile& input, TInputHost& host);
 
 // The kind an opened input is read as: a layer when its head names one and
 // layers are converted, else a route, which tells what else it may be.
-// The file is left at its start.
+// The file is left at its start; a read that fails raises "Cannot read file
+// "%s". %s", never taken for a kind.
 TInputKind InputKindOf(TReadOnlyFile& file, bool convertLayers);
 
 // Loads the input at `path`, opened as `file` (or not, when no regular file

@@ -22,7 +22,7 @@ public:
     {
     }
     void PointLoaded(const TGeoPoint& point) override { fExport.PointLoaded(point); }
-    int Finish() override
+    int Finish(const std::function<void()>&) override
     {
         fExport.Finish();
         return 0;
@@ -40,11 +40,11 @@ public:
         : fList(list), fPlace(std::move(place)), fWrite(write)
     {
     }
-    int Finish() override
+    int Finish(const std::function<void()>& pointWritten) override
     {
         try {
             int leftOut = 0;
-            WriteSafeFile(fPlace, [&](QIODevice& file) { leftOut = fWrite(fList, file, {}); });
+            WriteSafeFile(fPlace, [&](QIODevice& file) { leftOut = fWrite(fList, file, pointWritten); });
             return leftOut;
         } catch (const std::bad_alloc&) {
             throw Error::OutOfMemory(fPlace.path, false);
@@ -58,28 +58,31 @@ private:
 };
 
 bool Always(const TRunOptions&) { return true; }
+bool Never(const TRunOptions&) { return false; }
 bool GpxAsked(const TRunOptions& options) { return options.makeGpx; }
+bool KmlKept(const TRunOptions& options) { return options.keepKml; }
 
-std::unique_ptr<TOutput> MakeArchive(const TGeoList& route, const TFilePlace& place, const TRunOptions& options)
+std::unique_ptr<TOutput> MakeArchive(const TGeoList& route, const TFilePlace& place, bool keepKml)
 {
-    return std::make_unique<TArchiveOutput>(route, place, options.keepKml);
+    return std::make_unique<TArchiveOutput>(route, place, keepKml);
 }
 
-std::unique_ptr<TOutput> MakeRouteGpx(const TGeoList& route, const TFilePlace& place, const TRunOptions&)
+std::unique_ptr<TOutput> MakeRouteGpx(const TGeoList& route, const TFilePlace& place, bool)
 {
     return std::make_unique<TGpxOutput>(route, place, WriteGpx);
 }
 
-std::unique_ptr<TOutput> MakeMarksGpx(const TGeoList& layer, const TFilePlace& place, const TRunOptions&)
+std::unique_ptr<TOutput> MakeMarksGpx(const TGeoList& layer, const TFilePlace& place, bool)
 {
     return std::make_unique<TGpxOutput>(layer, place, WriteGpxWaypoints);
 }
 
 // A layer's GPX is its only output: it is made whenever layers are.
 const std::array kOutputRows = {
-    TOutputRow{TInputKind::ikRoute, QLatin1StringView(".kmz"), Always, MakeArchive, nullptr},
-    TOutputRow{TInputKind::ikRoute, QLatin1StringView(".gpx"), GpxAsked, MakeRouteGpx, GpxLeftOutWarning},
-    TOutputRow{TInputKind::ikLayer, QLatin1StringView(".gpx"), Always, MakeMarksGpx, MarksLeftOutWarning},
+    TOutputRow{TInputKind::ikRoute, QLatin1StringView(".kmz"), Always, QLatin1StringView(".kml"), KmlKept,
+               MakeArchive, nullptr},
+    TOutputRow{TInputKind::ikRoute, QLatin1StringView(".gpx"), GpxAsked, {}, Never, MakeRouteGpx, GpxLeftOutWarning},
+    TOutputRow{TInputKind::ikLayer, QLatin1StringView(".gpx"), Always, {}, Never, MakeMarksGpx, MarksLeftOutWarning},
 };
 
 } // namespace

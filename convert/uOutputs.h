@@ -7,6 +7,7 @@
 #include <QLatin1StringView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -31,19 +32,25 @@ public:
     // For each point as it is loaded, for an output made while its input loads.
     virtual void PointLoaded(const TGeoPoint&) {}
     // Writes the rest and gives the file its name; returns the points it
-    // leaves out. Errors name the file; memory that runs out too.
-    virtual int Finish() = 0;
+    // leaves out. `pointWritten` is told of each point written now, and may
+    // raise to stop. Errors name the file; memory that runs out too.
+    virtual int Finish(const std::function<void()>& pointWritten) = 0;
 };
 
 // A row of the outputs table: the kind of input it is made of, the
 // extension that names it beside the input's name, whether the options ask
-// for it, how it is made of the list the input loads into, and the warning
-// for points it leaves out. An input's outputs are made in table order.
+// for it, the extension of a document it keeps beside it when the options
+// ask (the archive's .kml) and whether they do, how it is made of the list
+// the input loads into (keeping that document or not), and the warning for
+// points it leaves out. An input's outputs are made in table order; the
+// first of its kind is the one it is converted for.
 struct TOutputRow {
     TInputKind input;
     QLatin1StringView extension;
     bool (*wanted)(const TRunOptions& options);
-    std::unique_ptr<TOutput> (*make)(const TGeoList& list, const TFilePlace& place, const TRunOptions& options);
+    QLatin1StringView keptExtension;
+    bool (*keeps)(const TRunOptions& options);
+    std::unique_ptr<TOutput> (*make)(const TGeoList& list, const TFilePlace& place, bool keepDocument);
     QString (*leftOutWarning)(const QString& inputPath, int leftOut);
 };
 

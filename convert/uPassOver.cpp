@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/uPassOver.h"
 
+#include "platform/Error.h"
 #include "util/uVisibleText.h"
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 
 namespace {
 
 struct TPassOverTexts {
     TPassOver reason;
-    const char* dutch;   // a sentence: %1 the path, %2 the system's reason
-    const char* english; // a clause: %1 the system's reason; none for no failure
+    const char* dutch;   // a sentence: %1 the path, %2 the system's reason, %3 the other file or name
+    const char* english; // a clause: %1 the system's reason, %2 the other file or name; none for no failure
 };
 
 // UTF-8, in the order of the reasons.
@@ -40,6 +42,17 @@ constexpr std::array kTexts = {
     TPassOverTexts{TPassOver::poEmptyFolder, "Map \"%1\" bevat geen routebestanden.", nullptr},
     TPassOverTexts{TPassOver::poEmptyRoute, "Route \"%1\" heeft geen waypoints en is overgeslagen.", nullptr},
     TPassOverTexts{TPassOver::poEmptyLayer, "Bestand \"%1\" bevat geen markeringen en is overgeslagen.", nullptr},
+    TPassOverTexts{TPassOver::poDeviceName,
+                   "Bestand \"%1\" is overgeslagen: \"%3\" is op Windows de naam van een apparaat; "
+                   "geef het een andere naam.",
+                   "\"%2\" is a name Windows keeps for a device; rename it"},
+    TPassOverTexts{TPassOver::poOutputIsInput,
+                   "\"%3\" is niet uit \"%1\" gemaakt: het is zelf een bestand dat deze run leest, en blijft "
+                   "zoals het is.",
+                   "its output \"%2\" is itself a file this run reads; it was left as it is"},
+    TPassOverTexts{TPassOver::poReadOnlyOutput,
+                   "\"%3\" is niet uit \"%1\" gemaakt: het is alleen-lezen en blijft zoals het is.",
+                   "its output \"%2\" is read-only; it was left as it is"},
 };
 
 constexpr bool InReasonOrder()
@@ -48,21 +61,37 @@ constexpr bool InReasonOrder()
         if (static_cast<std::size_t>(kTexts[i].reason) != i)
             return false;
     }
-    return kTexts.back().reason == TPassOver::poEmptyLayer;
+    return kTexts.back().reason == TPassOver::poReadOnlyOutput;
 }
 static_assert(InReasonOrder(), "every reason has its texts, in order");
 
 const TPassOverTexts& TextsOf(TPassOver reason) { return kTexts[static_cast<std::size_t>(reason)]; }
 
+// The text with each "%n" replaced by the n-th value, in one pass, so that
+// a value holding "%2" stays as it is.
+QString Filled(const char* text, std::initializer_list<QString> values)
+{
+    const QString pattern = QString::fromUtf8(text);
+    QString filled;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const qsizetype n = i + 1 < pattern.size() && pattern[i] == u'%' ? pattern[i + 1].digitValue() : -1;
+        if (n >= 1 && n <= qsizetype(values.size())) {
+            filled += values.begin()[n - 1];
+            ++i;
+        } else {
+            filled += pattern[i];
+        }
+    }
+    return filled;
+}
+
 } // namespace
 
 QString PassedOverWarning(const TPassedOver& passedOver)
 {
-    const QString text = QString::fromUtf8(TextsOf(passedOver.reason).dutch);
-    const QString path = VisibleText(passedOver.path);
-    if (!text.contains(u"%2"))
-        return text.arg(path);
-    return text.arg(path, VisibleText(DutchSystemReason(passedOver.systemReason)));
+    return Filled(TextsOf(passedOver.reason).dutch,
+                  {VisibleText(passedOver.path), VisibleText(DutchSystemReason(passedOver.systemReason)),
+                   VisibleText(passedOver.other)});
 }
 
 QString PassedOverReason(const TPassedOver& passedOver)
@@ -70,8 +99,7 @@ QString PassedOverReason(const TPassedOver& passedOver)
     const char* const english = TextsOf(passedOver.reason).english;
     if (!english)
         return {};
-    const QString text = QString::fromUtf8(english);
-    return text.contains(u"%1") ? text.arg(passedOver.systemReason) : text;
+    return Filled(english, {passedOver.systemReason, passedOver.other});
 }
 
 QString DutchSystemReason(const QString& reason)
@@ -94,6 +122,12 @@ QString DutchSystemReason(const QString& reason)
         {QStringLiteral("Input/output error"), QStringLiteral("invoer-/uitvoerfout")},
         {QStringLiteral("The request could not be performed because of an I/O device error."),
          QStringLiteral("invoer-/uitvoerfout")},
+        {ErrorText::HeldByAnotherProgram(), QStringLiteral("in gebruik bij een ander programma")},
+        {QStringLiteral("The process cannot access the file because it is being used by another process."),
+         QStringLiteral("in gebruik bij een ander programma")},
+        {QStringLiteral("The process cannot access the file because another process has locked a portion of the "
+                        "file."),
+         QStringLiteral("in gebruik bij een ander programma")},
     };
     const auto found = kDutch.find(reason);
     return found == kDutch.end() ? reason : found->second;

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <utility>
+
 // Why a chosen path, or an entry found under a chosen folder, did not become
 // an export. Each reason has its texts in one table, in the Dutch of the
 // window and the English of the command line.
@@ -20,12 +22,21 @@ enum class TPassOver {
     poEmptyFolder,      // a named folder under which no route file was found
     poEmptyRoute,       // a route file without waypoints
     poEmptyLayer,       // a layer file without marks
+    poDeviceName,       // its output would take a name Windows keeps for a device
+    poOutputIsInput,    // an output would take the place of a file this run reads
+    poReadOnlyOutput,   // an output would replace a file its user made read-only
 };
 
 struct TPassedOver {
+    TPassedOver(QString passed, TPassOver why, QString systemWords = {}, QString otherOne = {})
+        : path(std::move(passed)), reason(why), systemReason(std::move(systemWords)), other(std::move(otherOne))
+    {
+    }
+
     QString path;
     TPassOver reason;
     QString systemReason; // why a folder or file cannot be read, as the system words it
+    QString other;        // the output that stood in the way, or the name Windows keeps
 };
 
 // What was passed over, and why, as a window lists it.

@@ -47,6 +47,9 @@ inline QString CannotReadFolder(const QString& path, const QString& reason)
     return QStringLiteral("Cannot read folder \"%1\". %2").arg(path, reason);
 }
 inline QString LinkReason() { return QStringLiteral("It is a link"); }
+// Why a file that another program holds under a lease or a lock is not read:
+// the system's own words ("Resource temporarily unavailable") do not say.
+inline QString HeldByAnotherProgram() { return QStringLiteral("Another program holds the file"); }
 } // namespace ErrorText
 
 // Errors are exceptions that carry the text the user is shown, with their

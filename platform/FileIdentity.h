@@ -5,7 +5,6 @@
 #include <QtGlobal>
 
 #include <compare>
-#include <optional>
 
 // Which file system entry a path names, however the path is written: through
 // a link to its folder, with "..", or in another letter case where the file
@@ -16,5 +15,20 @@ struct TFileIdentity {
     auto operator<=>(const TFileIdentity&) const = default;
 };
 
-// None when the path names nothing.
-std::optional<TFileIdentity> FileIdentity(const QString& path);
+// When an entry was last changed in place (its status on Linux, its writing
+// and making on Windows): a file that took the identity of one removed
+// earlier has another.
+struct TFileStamp {
+    qint64 first = 0;
+    qint64 second = 0;
+    auto operator<=>(const TFileStamp&) const = default;
+};
+
+// What a run must know of an entry before it writes in its place.
+struct TEntryState {
+    TFileIdentity identity;
+    TFileStamp stamp;
+    // A regular file its user marked read-only: on Windows by its attribute,
+    // on Linux by having no write permission for anyone.
+    bool readOnly = false;
+};

@@ -20,11 +20,6 @@ QString THeldFolder::PathOf(const QString& name) const { return PathIn(fPath, na
 
 namespace {
 
-TFileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info)
-{
-    return {info.dwVolumeSerialNumber, quint64(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
-}
-
 // Held without sharing deletion: while the run holds it, nobody renames or
 // removes the folder, so its path goes on naming it.
 TFolderOpening OpenFolderAt(const QString& shown, const std::wstring& path, bool followLink)
@@ -58,8 +53,8 @@ TFolderOpening OpenFolderAt(const QString& shown, const std::wstring& path, bool
 
 } // namespace
 
-THeldFolder::THeldFolder(QString path, qintptr handle, TFileIdentity identity)
-    : fPath(std::move(path)), fHandle(handle), fIdentity(identity)
+THeldFolder::THeldFolder(QString path, qintptr handle, TFileIdentity identity, bool pseudoFileSystem)
+    : fPath(std::move(path)), fHandle(handle), fIdentity(identity), fPseudoFileSystem(pseudoFileSystem)
 {
 }
 
@@ -152,15 +147,33 @@ void RemoveMadeFoldersOnSignal()
 // Windows counts no limit of handles that a walk could reach.
 void AllowHeldFoldersAtAnyDepth() {}
 
-std::optional<TFileIdentity> IdentityIn(const THeldFolder& folder, const QString& name)
+std::optional<TFileIdentity> FileIdentity(const QString& path, bool followLink)
 {
-    const auto info = FileInformation(SystemPathIn(folder.Path(), name), false);
+    const auto info = FileInformation(SystemPath(path), followLink);
     if (!info)
         return std::nullopt;
     return IdentityOf(*info);
 }
 
+std::optional<TFileIdentity> IdentityIn(const THeldFolder& folder, const QString& name, bool followLink)
+{
+    const auto info = FileInformation(SystemPathIn(folder.Path(), name), followLink);
+    if (!info)
+        return std::nullopt;
+    return IdentityOf(*info);
+}
+
+std::optional<TEntryState> EntryStateIn(const THeldFolder& folder, const QString& name)
+{
+    const auto info = FileInformation(SystemPathIn(folder.Path(), name), false);
+    if (!info)
+        return std::nullopt;
+    return EntryStateOf(*info);
+}
+
 #else
+#include "platform/FileSystemKind.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -184,7 +197,7 @@ TFolderOpening Opened(const QString& shown, int handle)
         throw Error::CannotReadFolder(shown, qt_error_string(error));
     }
     const TFileIdentity identity{quint64(status.st_dev), quint64(status.st_ino)};
-    return {std::make_shared<const THeldFolder>(shown, handle, identity), {}};
+    return {std::make_shared<const THeldFolder>(shown, handle, identity, OnPseudoFileSystem(handle)), {}};
 }
 
 TFolderOpening NotOpened(const QString& shown, int error)
@@ -214,8 +227,8 @@ private:
 
 } // namespace
 
-THeldFolder::THeldFolder(QString path, qintptr handle, TFileIdentity identity)
-    : fPath(std::move(path)), fHandle(handle), fIdentity(identity)
+THeldFolder::THeldFolder(QString path, qintptr handle, TFileIdentity identity, bool pseudoFileSystem)
+    : fPath(std::move(path)), fHandle(handle), fIdentity(identity), fPseudoFileSystem(pseudoFileSystem)
 {
 }
 
@@ -339,12 +352,50 @@ void AllowHeldFoldersAtAnyDepth()
     }
 }
 
-std::optional<TFileIdentity> IdentityIn(const THeldFolder& folder, const QString& name)
+namespace {
+
+std::optional<struct stat> StatusIn(const THeldFolder& folder, const QString& name, bool followLink)
 {
     struct stat status {};
-    if (::fstatat(int(folder.Handle()), QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(int(folder.Handle()), QFile::encodeName(name).constData(), &status,
+                  followLink ? 0 : AT_SYMLINK_NOFOLLOW)
+        != 0)
         return std::nullopt;
-    return TFileIdentity{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
+    return status;
+}
+
+TFileIdentity IdentityOf(const struct stat& status)
+{
+    return {static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
+}
+
+} // namespace
+
+std::optional<TFileIdentity> FileIdentity(const QString& path, bool followLink)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if ((followLink ? ::stat(native.constData(), &status) : ::lstat(native.constData(), &status)) != 0)
+        return std::nullopt;
+    return IdentityOf(status);
+}
+
+std::optional<TFileIdentity> IdentityIn(const THeldFolder& folder, const QString& name, bool followLink)
+{
+    const auto status = StatusIn(folder, name, followLink);
+    if (!status)
+        return std::nullopt;
+    return IdentityOf(*status);
+}
+
+std::optional<TEntryState> EntryStateIn(const THeldFolder& folder, const QString& name)
+{
+    const auto status = StatusIn(folder, name, false);
+    if (!status)
+        return std::nullopt;
+    constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+    return TEntryState{IdentityOf(*status), {qint64(status->st_ctim.tv_sec), qint64(status->st_ctim.tv_nsec)},
+                       S_ISREG(status->st_mode) && (status->st_mode & kAnyWrite) == 0};
 }
 
 #endif

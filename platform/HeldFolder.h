@@ -14,7 +14,7 @@
 // for a link or another folder meanwhile. It is known by its identity.
 class THeldFolder {
 public:
-    THeldFolder(QString path, qintptr handle, TFileIdentity identity);
+    THeldFolder(QString path, qintptr handle, TFileIdentity identity, bool pseudoFileSystem = false);
     ~THeldFolder();
     THeldFolder(const THeldFolder&) = delete;
     THeldFolder& operator=(const THeldFolder&) = delete;
@@ -22,6 +22,9 @@ public:
     // The path it was reached by, to show.
     const QString& Path() const { return fPath; }
     const TFileIdentity& Identity() const { return fIdentity; }
+    // On a file system of the kernel's own (/proc, /sys): its files are not
+    // read for their kind.
+    bool OnPseudoFileSystem() const { return fPseudoFileSystem; }
     // A file descriptor; on Windows a handle that lets nobody rename or
     // remove the folder while it is held.
     qintptr Handle() const { return fHandle; }
@@ -32,6 +35,7 @@ private:
     QString fPath;
     qintptr fHandle;
     TFileIdentity fIdentity;
+    bool fPseudoFileSystem;
 };
 using THeldFolderPtr = std::shared_ptr<const THeldFolder>;
 
@@ -39,9 +43,16 @@ using THeldFolderPtr = std::shared_ptr<const THeldFolder>;
 // alone where the folder is none or the current one.
 QString PathIn(const QString& folder, const QString& name);
 
+// Which entry the path names; none when it names nothing. With followLink,
+// the entry a link at the path leads to.
+std::optional<TFileIdentity> FileIdentity(const QString& path, bool followLink = false);
+
 // Which entry the name is in the folder, a link itself and not what it
-// points to; none when there is none.
-std::optional<TFileIdentity> IdentityIn(const THeldFolder& folder, const QString& name);
+// points to unless followLink; none when there is none.
+std::optional<TFileIdentity> IdentityIn(const THeldFolder& folder, const QString& name, bool followLink = false);
+// The entry of that name in the folder as it is, a link itself; none when
+// there is none.
+std::optional<TEntryState> EntryStateIn(const THeldFolder& folder, const QString& name);
 
 // The folder opened, or the system's reason of the folder's own why not (it
 // is gone, no folder, a link, not to be read). A failure of the machine (no

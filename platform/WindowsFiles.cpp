@@ -22,6 +22,20 @@ std::optional<BY_HANDLE_FILE_INFORMATION> FileInformation(const std::wstring& pa
     return info;
 }
 
+TFileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber, quint64(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+}
+
+TEntryState EntryStateOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    const auto ticks = [](const FILETIME& time) { return qint64(time.dwHighDateTime) << 32 | time.dwLowDateTime; };
+    const DWORD attributes = info.dwFileAttributes;
+    const bool file = !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    return {IdentityOf(info), {ticks(info.ftCreationTime), ticks(info.ftLastWriteTime)},
+            file && (attributes & FILE_ATTRIBUTE_READONLY)};
+}
+
 std::wstring SystemPath(const QString& path)
 {
     std::wstring native = path.toStdWString();

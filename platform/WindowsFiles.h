@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <QString>
 
 #include <qt_windows.h>
@@ -19,6 +21,10 @@ bool IsLink(const WIN32_FIND_DATAW& found);
 // link or, with followLink false, the link itself; none when it cannot be
 // opened. No access is asked for, so no sharing mode stands in the way.
 std::optional<BY_HANDLE_FILE_INFORMATION> FileInformation(const std::wstring& path, bool followLink);
+
+// The identity and the state of the entry the information is of.
+TFileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info);
+TEntryState EntryStateOf(const BY_HANDLE_FILE_INFORMATION& info);
 
 // The path as Windows takes it (a drive-relative one from the drive's current
 // folder; "C:\t\COM1.rte" is the device, as everywhere on the system), in

@@ -55,6 +55,21 @@ QString ChangeFileExt(const QString& path, const QString& ext)
     return (dot < 0 ? path : path.left(dot)) + ext;
 }
 
+bool IsWindowsDeviceName(const QString& name)
+{
+    // Windows reads a device name up to the first dot, trailing spaces left off.
+    QStringView stem = QStringView(name).left(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+    while (stem.endsWith(u' '))
+        stem.chop(1);
+    const auto is = [&stem](const char16_t* device) { return stem.compare(QStringView(device), Qt::CaseInsensitive) == 0; };
+    if (is(u"CON") || is(u"PRN") || is(u"AUX") || is(u"NUL") || is(u"CONIN$") || is(u"CONOUT$"))
+        return true;
+    if (stem.size() != 4 || !(stem.startsWith(u"COM", Qt::CaseInsensitive) || stem.startsWith(u"LPT", Qt::CaseInsensitive)))
+        return false;
+    const QChar port = stem.back();
+    return (port >= u'0' && port <= u'9') || port == u'\u00B9' || port == u'\u00B2' || port == u'\u00B3';
+}
+
 bool FileExists(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();

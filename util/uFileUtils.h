@@ -15,6 +15,12 @@ QString PathInFolder(const QString& folder, const QString& name);
 // The path with its extension replaced by ext, or ext appended when it has none.
 QString ChangeFileExt(const QString& path, const QString& ext);
 
+// Whether Windows takes a file or folder of this name for a device, so that
+// no program there can open it as a file: CON, PRN, AUX, NUL, COM0 to COM9
+// and LPT0 to LPT9 (COM¹ to COM³ and LPT¹ to LPT³ too), CONIN$ and CONOUT$,
+// in any letter case, with any extension and trailing spaces.
+bool IsWindowsDeviceName(const QString& name);
+
 // Whether a file (not a folder) of that name exists; a link counts when its target does.
 bool FileExists(const QString& path);
 

@@ -41,18 +41,6 @@ QByteArray Unpacked(const QString& kmz)
     return unzip.readAllStandardOutput();
 }
 
-QMap<QString, QByteArray> Contents(const QString& path)
-{
-    QMap<QString, QByteArray> contents;
-    const QFileInfo info(path);
-    if (info.isFile())
-        contents.insert(QString(), ReadFile(path));
-    const QStringList entries = info.isDir() ? FolderEntries(path) : QStringList{};
-    for (const QString& name : entries)
-        contents.insert(name, ReadFile(QDir(path).filePath(name)));
-    return contents;
-}
-
 QStringList AsNobody()
 {
     const QStringList runAs = {QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),

@@ -47,10 +47,6 @@ QStringList AsNobody();
 // The document inside a .kmz, as unzip gives it.
 QByteArray Unpacked(const QString& kmz);
 
-// A folder's entries (hidden ones too) with their bytes, a file's bytes under
-// an empty name, nothing for a path that does not exist.
-QMap<QString, QByteArray> Contents(const QString& path);
-
 // Route files written by our own writer, and a target folder "out".
 class ConverterTestBase : public ::testing::Test, protected TempFolder {
 protected:

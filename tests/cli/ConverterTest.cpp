@@ -132,7 +132,7 @@ TEST_F(Converter, EmptyRoutesAreReportedWithTheirCaption)
 TEST_F(Converter, EveryStatusIsOneWholeLineWhateverTheCaptionOrNameHolds)
 {
     const QStringList files = {
-        WriteRoute(QStringLiteral("nul.rte"), QStringLiteral("A\u0000B"), {}),
+        WriteRoute(QStringLiteral("nulteken.rte"), QStringLiteral("A\u0000B"), {}),
         WriteRoute(QStringLiteral("regels.rte"), QStringLiteral("C\r\nD\rE\nF"), {}),
         WriteRoute(QStringLiteral("overig.rte"), QStringLiteral("\tG\u001F\u007F\u0081H\u00EB"), {}),
         WriteRoute(QStringLiteral("naam\nmet\rbreuk.rte"), QStringLiteral("I"), kBiesbosch),
@@ -140,7 +140,7 @@ TEST_F(Converter, EveryStatusIsOneWholeLineWhateverTheCaptionOrNameHolds)
     const Outcome run = Convert(QStringList{QStringLiteral("--target"), Target()} + files);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, (QStringList{
-                           QStringLiteral("Route laden: nul.rte"),
+                           QStringLiteral("Route laden: nulteken.rte"),
                            QStringLiteral("Route A<U+0000>B leeg en overgeslagen."),
                            QStringLiteral("Route laden: regels.rte"),
                            QStringLiteral("Route C<U+000D><U+000A>D<U+000D>E<U+000A>F leeg en overgeslagen."),

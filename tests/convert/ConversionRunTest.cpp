@@ -45,6 +45,17 @@ TEST(ConversionRun, TellsWhatWasPassedOverInDutch)
          "Bestand \"/r/a.rte\" kan niet gelezen worden (invoer-/uitvoerfout)."},
         {{QStringLiteral("/r/a.rte"), TPassOver::poUnreadableFile, QStringLiteral("Stale file handle")},
          "Bestand \"/r/a.rte\" kan niet gelezen worden (Stale file handle)."},
+        {{QStringLiteral("/r/a.rte"), TPassOver::poUnreadableFile, QStringLiteral("Another program holds the file")},
+         "Bestand \"/r/a.rte\" kan niet gelezen worden (in gebruik bij een ander programma)."},
+        {{QStringLiteral("/r/aux.rte"), TPassOver::poDeviceName, {}, QStringLiteral("aux.rte")},
+         "Bestand \"/r/aux.rte\" is overgeslagen: \"aux.rte\" is op Windows de naam van een apparaat; geef het een "
+         "andere naam."},
+        // A value that holds a placeholder of its own stays as it is.
+        {{QStringLiteral("/r/%3.rte"), TPassOver::poOutputIsInput, {}, QStringLiteral("/r/%1.kml")},
+         "\"/r/%1.kml\" is niet uit \"/r/%3.rte\" gemaakt: het is zelf een bestand dat deze run leest, en blijft zoals "
+         "het is."},
+        {{QStringLiteral("/r/a.rte"), TPassOver::poReadOnlyOutput, {}, QStringLiteral("/u/a.kmz")},
+         "\"/u/a.kmz\" is niet uit \"/r/a.rte\" gemaakt: het is alleen-lezen en blijft zoals het is."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PassedOverWarning(c.passedOver), QString::fromUtf8(c.line));
@@ -66,6 +77,12 @@ TEST(ConversionRun, TellsWhatWasPassedOverInEnglish)
         {{QStringLiteral("/r/Leeg.rte"), TPassOver::poEmptyRoute, {}}, ""},
         {{QStringLiteral("/r/Leeg.lay"), TPassOver::poEmptyLayer, {}}, ""},
         {{QStringLiteral("/r"), TPassOver::poEmptyFolder, {}}, ""},
+        {{QStringLiteral("/r/CON.rte"), TPassOver::poDeviceName, {}, QStringLiteral("CON.rte")},
+         "\"CON.rte\" is a name Windows keeps for a device; rename it"},
+        {{QStringLiteral("/r/a.rte"), TPassOver::poOutputIsInput, {}, QStringLiteral("/r/a.kml")},
+         "its output \"/r/a.kml\" is itself a file this run reads; it was left as it is"},
+        {{QStringLiteral("/r/a.rte"), TPassOver::poReadOnlyOutput, {}, QStringLiteral("/u/a.kmz")},
+         "its output \"/u/a.kmz\" is read-only; it was left as it is"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PassedOverReason(c.passedOver), QString::fromUtf8(c.reason));

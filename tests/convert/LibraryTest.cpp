@@ -2,6 +2,7 @@
 // A folder stands for the route files under it: which, in what order, and
 // where their archives go.
 
+#include "LibraryFolder.h"
 #include "RecordingHost.h"
 
 #include "convert/uConversionRun.h"
@@ -27,71 +28,7 @@
 
 namespace {
 
-class Library : public ::testing::Test, protected TempFolder {
-protected:
-    void SetUp() override { ASSERT_TRUE(QDir().mkpath(Target())); }
-
-    // The path as the run shows it.
-    static QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
-    QString Routes(const QString& relative = {}) const
-    {
-        return Shown(Path(QStringLiteral("routes/") + relative));
-    }
-    QString Target(const QString& relative = {}) const { return Shown(Path(QStringLiteral("out/") + relative)); }
-
-    // A route file with as many waypoints at `routes/relative`, folders made.
-    QString Route(const QString& relative, int waypoints = 2) const
-    {
-        const QString path = Path(QStringLiteral("routes/") + relative);
-        EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-        TRoute route{QString()};
-        route.setCaption(QFileInfo(path).completeBaseName());
-        for (int i = 0; i < waypoints; ++i)
-            route.Add(52 + i / 100.0, 4 + i / 100.0);
-        EXPECT_TRUE(route.SaveToFile(path, 6, false));
-        return Shown(path);
-    }
-
-    QString Other(const QString& relative, const QByteArray& bytes) const
-    {
-        const QString path = Path(QStringLiteral("routes/") + relative);
-        EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-        ::WriteFile(path, bytes);
-        return Shown(path);
-    }
-
-    // The route files the paths stand for, each with the folder its
-    // archive goes to, "|" between.
-    static QStringList Walked(const QStringList& paths, RecordingHost& host, int* count = nullptr)
-    {
-        TInputFiles files(ChosenFiles(paths), host);
-        QStringList walked;
-        while (const auto file = files.Next())
-            walked << file->path + u'|' + file->targetSubFolder;
-        if (count)
-            *count = files.Count();
-        return walked;
-    }
-
-    // Every entry under the folder, folders too, by its relative path with "/".
-    static QStringList EntriesUnder(const QString& folder)
-    {
-        QStringList entries;
-        const QDir root(folder);
-        std::function<void(const QString&)> visit = [&](const QString& relative) {
-            for (const QFileInfo& entry : QDir(root.filePath(relative))
-                                              .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                             QDir::Name)) {
-                const QString path = relative.isEmpty() ? entry.fileName() : relative + u'/' + entry.fileName();
-                entries << path;
-                if (entry.isDir() && !entry.isSymLink())
-                    visit(path);
-            }
-        };
-        visit({});
-        return entries;
-    }
-};
+using Library = LibraryFolder;
 
 // Depth first, the entries of a folder by name in code point order: a
 // folder's name is compared as a component, so "2019" with all below it
@@ -122,7 +59,8 @@ TEST_F(Library, AFolderStandsForItsRouteFilesInTheOrderOfTheirPaths)
 }
 
 // A named file counts as one whatever becomes of it; a folder counts the
-// route files found under it, and is told of when it holds none.
+// route files found under it, and is told of when it holds none. Of two
+// named folders, each one's files go below a folder of its own name.
 TEST_F(Library, NamedFilesAndFoldersMixInTheirOrder)
 {
     const QString haven = Route(QStringLiteral("Haven.rte"));
@@ -136,7 +74,7 @@ TEST_F(Library, NamedFilesAndFoldersMixInTheirOrder)
     int count = -1;
 
     EXPECT_EQ(Walked({notes, Routes(QStringLiteral("map")), empty, haven, missing}, host, &count),
-              (QStringList{Shown(noRoute) + u'|', inFolder + u'|', haven + u'|'}));
+              (QStringList{Shown(noRoute) + QStringLiteral("|map"), inFolder + QStringLiteral("|map"), haven + u'|'}));
 
     EXPECT_EQ(count, 5); // notes, Kapot, Sluis, Haven, Weg
     EXPECT_EQ(host.PassedOverPaths(TPassOver::poOtherExtension), QStringList{notes});

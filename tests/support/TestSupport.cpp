@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTimeZone>
@@ -105,6 +106,25 @@ QStringList FolderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+QMap<QString, QByteArray> Contents(const QString& path)
+{
+    QMap<QString, QByteArray> contents;
+    const QFileInfo info(path);
+    if (info.isFile())
+        contents.insert(QString(), ReadFile(path));
+    const QStringList entries = info.isDir() ? FolderEntries(path) : QStringList{};
+    for (const QString& name : entries)
+        contents.insert(name, ReadFile(QDir(path).filePath(name)));
+    return contents;
+}
+
+CurrentFolderScope::CurrentFolderScope(const QString& folder) : fOld(QDir::currentPath())
+{
+    QDir::setCurrent(folder);
+}
+
+CurrentFolderScope::~CurrentFolderScope() { QDir::setCurrent(fOld); }
 
 EnvironmentScope::EnvironmentScope(const char* name, const QString& value)
     : fName(name), fOld(qgetenv(name)), fHadOld(qEnvironmentVariableIsSet(name))

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QIODevice>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -71,6 +72,22 @@ QString FolderOpenedForReading();
 
 // Every entry of a folder, hidden ones too, by name.
 QStringList FolderEntries(const QString& folder);
+
+// A folder's entries (hidden ones too) with their bytes, a file's bytes under
+// an empty name, nothing for a path that does not exist.
+QMap<QString, QByteArray> Contents(const QString& path);
+
+// Runs a scope in another current folder and goes back to the old one.
+class CurrentFolderScope {
+public:
+    explicit CurrentFolderScope(const QString& folder);
+    ~CurrentFolderScope();
+    CurrentFolderScope(const CurrentFolderScope&) = delete;
+    CurrentFolderScope& operator=(const CurrentFolderScope&) = delete;
+
+private:
+    QString fOld;
+};
 
 // Sets an environment variable for a scope and restores the old value.
 class EnvironmentScope {
