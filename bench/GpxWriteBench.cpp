@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The GPX writers per point: a route's waypoints against a layer's marks,
 // each with a caption and, now and then, a text; the marks made over two
-// years, each at its own time, which the document gives in UTC.
+// years, each at its own time, which the document gives in UTC. Only the
+// writing is timed.
 #include "export/uGpxWriter.h"
 #include "geo/uFormatRecords.h"
 #include "geo/uGeoObjects.h"
@@ -12,9 +13,10 @@
 #include <QBuffer>
 #include <QIODevice>
 
-#include <benchmark/benchmark.h>
+#include <QStringList>
 
-#include <map>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -86,39 +88,36 @@ std::unique_ptr<TGeoList> Route(int count)
     return route;
 }
 
-const TGeoList& ListOf(bool marks, int count)
-{
-    static std::map<std::pair<bool, int>, std::unique_ptr<TGeoList>> lists;
-    std::unique_ptr<TGeoList>& list = lists[{marks, count}];
-    if (!list)
-        list = marks ? Marks(count) : Route(count);
-    return *list;
-}
-
-void BM_WriteGpx(benchmark::State& state, bool marks)
-{
-    static const bool ready = [] {
-        InitFormatSettings();
-        LoadTimeZone();
-        return true;
-    }();
-    static_cast<void>(ready);
-    const int count = static_cast<int>(state.range(0));
-    const TGeoList& list = ListOf(marks, count);
-    if (marks && list.GetItem(count - 1)->DateCreated() <= kFirstDay)
-        state.SkipWithError("the marks lost their times");
-    for (auto _ : state) {
-        TDiscard device;
-        benchmark::DoNotOptimize(marks ? WriteGpxWaypoints(list, device) : WriteGpx(list, device));
-    }
-    state.counters["points_per_second"] =
-        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
-}
-
-void BM_RouteGpx(benchmark::State& state) { BM_WriteGpx(state, false); }
-void BM_MarksGpx(benchmark::State& state) { BM_WriteGpx(state, true); }
-
-BENCHMARK(BM_RouteGpx)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MarksGpx)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-
 } // namespace
+
+// Writes the GPX document of a route of COUNT waypoints or a layer of COUNT
+// marks, made beforehand, and prints the seconds the writing took.
+int main(int argc, char* argv[])
+{
+    const QStringList args = [&] {
+        QStringList list;
+        for (int i = 1; i < argc; ++i)
+            list << QString::fromLocal8Bit(argv[i]);
+        return list;
+    }();
+    bool counted = false;
+    const int count = args.size() == 2 ? args[1].toInt(&counted) : 0;
+    if (!counted || count <= 0 || (args[0] != u"route" && args[0] != u"marks")) {
+        std::fputs("usage: bench_gpx_write route|marks COUNT\n", stderr);
+        return 2;
+    }
+    InitFormatSettings();
+    LoadTimeZone();
+    const bool marks = args[0] == u"marks";
+    const std::unique_ptr<TGeoList> list = marks ? Marks(count) : Route(count);
+    if (marks && list->GetItem(count - 1)->DateCreated() <= kFirstDay) {
+        std::fputs("bench_gpx_write: the marks lost their times\n", stderr);
+        return 1;
+    }
+    TDiscard device;
+    const auto start = std::chrono::steady_clock::now();
+    const int leftOut = marks ? WriteGpxWaypoints(*list, device) : WriteGpx(*list, device);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    std::printf("%.6f %d\n", seconds.count(), leftOut);
+    return 0;
+}

@@ -12,7 +12,8 @@ against its file-system floor (bench_fs_floor), the peak memory of a route
 whose long caption grows five-fold when it is escaped, and that of a
 library 2,000 folders deep with 50 routes in each, and a library of files
 that are neither routes nor layers, walked for marks against the floor of
-reading each one's head (bench_head_floor). Prints a table,
+reading each one's head (bench_head_floor), and the GPX writer of a
+layer's marks against a route's, per point (bench_gpx_write). Prints a table,
 the targets met or missed, and how busy the machine was. The library is also
 dropped on the window (bench_window_drop) and named to rte2kmz as a folder.
 
@@ -275,6 +276,20 @@ def other_files(tools, work, table, files, runs):
     return {"marks": measured["marks"][0], "floor": floor_s}
 
 
+def gpx_writers(tools, table, points, runs):
+    """The GPX document of a layer's marks against a route's, per point: each
+    mark carries a time in UTC, which must cost little beside the rest."""
+    measured = interleaved({
+        "route": self_timed([tools["gpx write"], "route", str(points)]),
+        "marks": self_timed([tools["gpx write"], "marks", str(points)]),
+    }, runs)
+    case = f"GPX of {points:,} points"
+    route_s = measured["route"][0]
+    table.add(case, "route's waypoints", runs, *measured["route"], points, None, route_s)
+    table.add(case, "layer's marks", runs, *measured["marks"], points, None, route_s)
+    return {"route": route_s, "marks": measured["marks"][0]}
+
+
 # A target of the benchmark: the row it judges, what it says, and the measured
 # figure it limits, from that row's results.
 Target = collections.namedtuple("Target", "label row text figure limit at_least")
@@ -292,6 +307,8 @@ TARGETS = [
            lambda r: r["window"] / r["folder"], 1.2, False),
     Target("h", ("others", 100_000), "100,000 other files walked with --marks ≤ 1.5 × the floor of reading "
            "each one's head", lambda r: r["marks"] / r["floor"], 1.5, False),
+    Target("i", ("gpx", 1_000_000), "GPX of 1,000,000 points: the layer's marks ≤ 1.3 × the route's waypoints",
+           lambda r: r["marks"] / r["route"], 1.3, False),
     Target("e", ("caption", 20_000_000), "caption of 20,000,000 &, with or without --gpx: peak memory "
            "≤ 8 × the .rte size + 64 MiB", lambda r: r["peak"] / (8 * r["rte_bytes"] + 64 * MiB), 1, False),
     Target("f", ("deep", 2000, 50), "2,000 levels × 50 files in one call: peak memory ≤ 100 MiB",
@@ -341,6 +358,9 @@ def main():
     parser.add_argument("--others", default="100000:5",
                         help="files:runs of the library of other files walked for marks, none when empty "
                              "(default %(default)s)")
+    parser.add_argument("--gpx", default="1000000:5",
+                        help="points:runs of the GPX writers, a layer's marks against a route's waypoints, "
+                             "none when empty (default %(default)s)")
     parser.add_argument("--deep", default="2000:50",
                         help="levels:files of the deep library, converted once, none when empty "
                              "(default %(default)s)")
@@ -352,6 +372,7 @@ def main():
              "fs floor": os.path.join(args.bin, "bench_fs_floor"),
              "window drop": os.path.join(args.bin, "bench_window_drop"),
              "head floor": os.path.join(args.bin, "bench_head_floor"),
+             "gpx write": os.path.join(args.bin, "bench_gpx_write"),
              "gpsbabel": shutil.which("gpsbabel")}
     if not tools["gpsbabel"]:
         sys.exit("bench: gpsbabel is not installed")
@@ -380,6 +401,10 @@ def main():
         files, runs = (int(x) for x in args.others.split(":"))
         print(f"bench: {files:,} other files ...", file=sys.stderr, flush=True)
         measured["others", files] = other_files(tools, args.work, table, files, runs)
+    if args.gpx:
+        points, runs = (int(x) for x in args.gpx.split(":"))
+        print(f"bench: GPX of {points:,} points ...", file=sys.stderr, flush=True)
+        measured["gpx", points] = gpx_writers(tools, table, points, runs)
     if args.deep:
         levels, files = (int(x) for x in args.deep.split(":"))
         print(f"bench: {levels:,} levels of {files} routes ...", file=sys.stderr, flush=True)

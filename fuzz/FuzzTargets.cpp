@@ -17,6 +17,8 @@ constexpr std::array kTargets{
     TFuzzTarget{"route", RunRoute, RouteSeeds},
     TFuzzTarget{"route_kmz", RunRouteKmz, RouteSeeds},
     TFuzzTarget{"registry_export", RunRegistryExport, RegistryExportSeeds},
+    TFuzzTarget{"marks_gpx", RunMarksGpx, LayerSeeds},
+    TFuzzTarget{"folder_walk", RunFolderWalk, FolderWalkSeeds},
 };
 
 } // namespace

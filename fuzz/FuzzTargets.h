@@ -71,3 +71,6 @@ void RunRouteKmz(QByteArrayView input);
 QList<QByteArray> RouteSeeds();
 void RunRegistryExport(QByteArrayView input);
 QList<QByteArray> RegistryExportSeeds();
+void RunMarksGpx(QByteArrayView input);
+void RunFolderWalk(QByteArrayView input);
+QList<QByteArray> FolderWalkSeeds();

@@ -50,6 +50,9 @@ inline QString LinkReason() { return QStringLiteral("It is a link"); }
 // Why a file that another program holds under a lease or a lock is not read:
 // the system's own words ("Resource temporarily unavailable") do not say.
 inline QString HeldByAnotherProgram() { return QStringLiteral("Another program holds the file"); }
+// Why a path in Windows' namespace of devices ("\\.\C:\...") is no folder to
+// read or write in: there it is the device that is opened, not the file system.
+inline QString DeviceNamespace() { return QStringLiteral("It names a device of the system, not a folder"); }
 } // namespace ErrorText
 
 // Errors are exceptions that carry the text the user is shown, with their

@@ -2,6 +2,7 @@
 #include "platform/FolderAccess.h"
 
 #ifdef Q_OS_WIN
+#include "platform/Error.h"
 #include "platform/WindowsFiles.h"
 
 #include <string>
@@ -9,6 +10,8 @@
 QString FolderWriteProblem(const QString& folder)
 {
     const std::wstring path = SystemPath(folder);
+    if (InDeviceNamespace(path))
+        return ErrorText::DeviceNamespace();
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return qt_error_string();

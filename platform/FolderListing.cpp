@@ -76,7 +76,7 @@ QString ListedName(const QString& path)
 TPathEntry EntryAt(const QString& path)
 {
     const std::wstring system = SystemPath(path);
-    if (system.starts_with(L"\\\\.\\"))
+    if (InDeviceNamespace(system))
         return {TEntryKind::etOther, {}};
     const DWORD attributes = GetFileAttributesW(system.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {

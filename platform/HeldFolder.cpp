@@ -75,7 +75,13 @@ bool IsMachineFailure(int error)
     }
 }
 
-TFolderOpening OpenFolder(const QString& path) { return OpenFolderAt(path, SystemPath(path), true); }
+TFolderOpening OpenFolder(const QString& path)
+{
+    const std::wstring system = SystemPath(path);
+    if (InDeviceNamespace(system))
+        return {nullptr, ErrorText::DeviceNamespace()};
+    return OpenFolderAt(path, system, true);
+}
 
 TFolderOpening OpenSubFolder(const THeldFolderPtr& parent, const QString& name)
 {

@@ -57,6 +57,24 @@ QByteArray TReadOnlyFile::Head(qint64 size)
     return head;
 }
 
+qint64 TReadOnlyFile::readData(char* data, qint64 maxSize)
+{
+    QString reason;
+    const qint64 count = ReadAt(data, maxSize, reason);
+    if (count < 0) {
+        fReadFailed = true;
+        setErrorString(reason);
+        return -1;
+    }
+    if (count == 0 && maxSize > 0 && fOffset < fSize) {
+        fReadFailed = true;
+        setErrorString(ErrorText::FileShrank());
+        return -1;
+    }
+    fOffset += count;
+    return count;
+}
+
 void TReadOnlyFile::Take(const QString& fileName, qintptr handle, qint64 size)
 {
     fFileName = fileName;
@@ -75,23 +93,15 @@ HANDLE Native(qintptr handle) { return reinterpret_cast<HANDLE>(handle); }
 
 } // namespace
 
-qint64 TReadOnlyFile::readData(char* data, qint64 maxSize)
+qint64 TReadOnlyFile::ReadAt(char* data, qint64 maxSize, QString& reason)
 {
     OVERLAPPED at = At(fOffset);
     DWORD count = 0;
     const DWORD wanted = static_cast<DWORD>(std::min(maxSize, cLargestTransfer));
-    if (!ReadFile(Native(fHandle), data, wanted, &count, &at) && GetLastError() != ERROR_HANDLE_EOF) {
-        fReadFailed = true;
-        setErrorString(qt_error_string());
-        return -1;
-    }
-    if (count == 0 && maxSize > 0 && fOffset < fSize) {
-        fReadFailed = true;
-        setErrorString(ErrorText::FileShrank());
-        return -1;
-    }
-    fOffset += count;
-    return count;
+    if (ReadFile(Native(fHandle), data, wanted, &count, &at) || GetLastError() == ERROR_HANDLE_EOF)
+        return count;
+    reason = qt_error_string();
+    return -1;
 }
 
 bool TReadOnlyFile::Open(const QString& fileName)
@@ -99,7 +109,7 @@ bool TReadOnlyFile::Open(const QString& fileName)
     if (fileName.isEmpty() || fileName.contains(QChar(u'\0')))
         return false;
     const std::wstring path = SystemPath(fileName);
-    if (path.starts_with(L"\\\\.\\"))
+    if (InDeviceNamespace(path))
         return false; // a device (NUL, COM1)
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -274,23 +284,14 @@ TOpenedEntry OpenEntry(const THeldFolder& folder, const QString& name, bool foll
 
 } // namespace
 
-qint64 TReadOnlyFile::readData(char* data, qint64 maxSize)
+qint64 TReadOnlyFile::ReadAt(char* data, qint64 maxSize, QString& reason)
 {
     ssize_t count = -1;
     do {
         count = ::pread(static_cast<int>(fHandle), data, static_cast<size_t>(maxSize), fOffset);
     } while (count < 0 && errno == EINTR);
-    if (count < 0) {
-        fReadFailed = true;
-        setErrorString(SystemReason(errno));
-        return -1;
-    }
-    if (count == 0 && maxSize > 0 && fOffset < fSize) {
-        fReadFailed = true;
-        setErrorString(ErrorText::FileShrank());
-        return -1;
-    }
-    fOffset += count;
+    if (count < 0)
+        reason = SystemReason(errno);
     return count;
 }
 

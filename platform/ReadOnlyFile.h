@@ -64,6 +64,8 @@ private:
     bool TakeIfRegular(const QString& fileName, qintptr handle);
 #endif
     void CloseSystemHandle();
+    // What the system read at fOffset: a count, or -1 with the system's reason.
+    qint64 ReadAt(char* data, qint64 maxSize, QString& reason);
 
     QString fFileName;
     qintptr fHandle = -1; // a file descriptor, or a Windows handle

@@ -43,7 +43,7 @@ std::wstring SystemPath(const QString& path)
         if (c == L'/')
             c = L'\\';
     }
-    if (native.starts_with(L"\\\\?\\") || native.starts_with(L"\\\\.\\") || native.empty())
+    if (native.starts_with(L"\\\\?\\") || InDeviceNamespace(native) || native.empty())
         return native;
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
@@ -56,12 +56,14 @@ std::wstring SystemPath(const QString& path)
         }
         full.resize(length);
     }
-    if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\"))
+    if (full.starts_with(L"\\\\?\\") || InDeviceNamespace(full))
         return full;
     if (full.starts_with(L"\\\\"))
         return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
 }
+
+bool InDeviceNamespace(const std::wstring& systemPath) { return systemPath.starts_with(L"\\\\.\\"); }
 
 std::wstring SystemPathIn(const QString& folder, const QString& name)
 {

@@ -32,6 +32,10 @@ TEntryState EntryStateOf(const BY_HANDLE_FILE_INFORMATION& info);
 // appended to it are taken as they stand: never as devices (CON, COM1).
 std::wstring SystemPath(const QString& path);
 
+// Whether a system path is in the namespace of devices ("\\.\COM1",
+// "\\.\C:\..."), where a device is opened rather than a file or folder.
+bool InDeviceNamespace(const std::wstring& systemPath);
+
 // The system path of a name in a folder: one separator between them, also
 // where the folder's own form ends in one ("C:\", or "C:" taken as "C:\t\").
 std::wstring SystemPathIn(const QString& folder, const QString& name);

@@ -161,18 +161,34 @@ written=$(cd "$work/library-out" && find . -type f | LC_ALL=C sort | tr '\n' '|'
   fail "library: $(tail -n 1 "$work/library.out")"
 
 echo "== Windows: device names, loops, drive-relative and long paths"
-# Files named as devices, from a stick written elsewhere, are files in a folder.
+# Files named as devices, from a stick written elsewhere, are files in a
+# folder, read as such; no output takes such a name, which no program could
+# open as a file.
 devices=$work/apparaten
 mkdir -p "$devices" "$work/devices-out"
-for name in CON NUL AUX COM1 LPT1 prn; do cp examples/Amstel.rte "$devices/$name.rte"; done
+for name in CON NUL AUX COM1 LPT1 prn Haven; do cp examples/Amstel.rte "$devices/$name.rte"; done
 # Wine shows a link as a plain folder: the loop is known by the folder's identity.
 ln -s . "$devices/terug"
 devices_status=0
 wine "$rte2kmz_exe" --target "$(windows_path "$work/devices-out")" "$(windows_path "$devices")" \
   >"$work/devices.out" 2>"$work/devices.err" || devices_status=$?
-[[ $devices_status == 0 ]] || fail "devices: exit status $devices_status: $(cat "$work/devices.err")"
-written=$(cd "$work/devices-out" && find . -type f | LC_ALL=C sort | tr '\n' '|')
-[[ $written == './AUX.kmz|./COM1.kmz|./CON.kmz|./LPT1.kmz|./NUL.kmz|./prn.kmz|' ]] || fail "devices: wrote $written"
+[[ $devices_status == 3 ]] || fail "devices: exit status $devices_status: $(cat "$work/devices.err")"
+written=$(cd "$work/devices-out" && find . | LC_ALL=C sort | tr '\n' '|')
+[[ $written == '.|./Haven.kmz|' ]] || fail "devices: wrote $written"
+for name in AUX COM1 CON LPT1 NUL prn; do
+  grep -qF "$name.rte\": \"$name.rte\" is a name Windows keeps for a device; rename it" "$work/devices.err" ||
+    fail "devices: nothing said of $name.rte: $(cat "$work/devices.err")"
+done
+[[ $(tr -d '\r' <"$work/devices.out" | tail -n 1) == 'Klaar. Routes [1/7] geëxporteerd.' ]] ||
+  fail "devices: $(tail -n 1 "$work/devices.out")"
+
+# The namespace of devices is no folder to write in, as it is none to read from.
+device_target=0
+wine "$rte2kmz_exe" --target '\\.\'"$(windows_path "$work/devices-out")" "$(windows_path "$devices/Haven.rte")" \
+  >/dev/null 2>"$work/device-target.err" || device_target=$?
+[[ $device_target == 1 ]] || fail "device target: exit status $device_target"
+[[ $(tr -d '\r' <"$work/device-target.err") == *'". It names a device of the system, not a folder.' ]] ||
+  fail "device target: $(cat "$work/device-target.err")"
 
 # "Z:" alone is the current folder on Z:, and "Z:Amstel.rte" a file in it.
 mkdir -p "$work/drive-relative"
@@ -200,9 +216,9 @@ wine "$rte2kmz_exe" --target "$(windows_path "$deep")" "$(windows_path "$PWD/exa
   >/dev/null 2>"$work/deep.err" || deep_status=$?
 [[ $deep_status == 0 && -f $deep/Amstel.kmz ]] || fail "deep target: exit status $deep_status: $(cat "$work/deep.err")"
 
-# Named: a device name in the "\\?\" form is the file, an 8.3 short name
-# gives the archive the long one, and "..", which that form keeps as it
-# stands, gets the system's reason.
+# Named: a device name in the "\\?\" form is the file, read as it is, though
+# no archive takes its name; an 8.3 short name gives the archive the long
+# one; and "..", which that form keeps as it stands, gets the system's reason.
 mkdir -p "$work/named" "$work/named-out"
 cp examples/Amstel.rte "$work/named/COM1.rte"
 cp examples/Amstel.rte "$work/named/Waddenzee lange naam.rte"
@@ -215,7 +231,9 @@ named_status=0
   >/dev/null 2>"$work/named.err") || named_status=$?
 [[ $named_status == 3 ]] || fail "named: exit status $named_status: $(cat "$work/named.err")"
 written=$(cd "$work/named-out" && find . -type f | LC_ALL=C sort | tr '\n' '|')
-[[ $written == './COM1.kmz|./Waddenzee lange naam.kmz|' ]] || fail "named: wrote $written"
+[[ $written == './Waddenzee lange naam.kmz|' ]] || fail "named: wrote $written"
+grep -qF 'COM1.rte": "COM1.rte" is a name Windows keeps for a device; rename it' "$work/named.err" ||
+  fail "named: nothing said of COM1.rte: $(cat "$work/named.err")"
 [[ $(tr -d '\r' <"$work/named.err") == *'..\named\COM1.rte": it cannot be read (Invalid name.)' ]] ||
   fail "named: $(cat "$work/named.err")"
 

@@ -1355,6 +1355,28 @@ TEST_F(MainFormRunTest, AFolderDroppedConvertsTheLibraryIntoTheSameFoldersBelowT
     }
 }
 
+// Two folders dropped at once each go below a folder of their own name, so
+// that routes of one relative path in both become two archives.
+TEST_F(MainFormRunTest, SeveralFoldersDroppedEachGoBelowTheirOwnName)
+{
+    for (const char* folder : {"lib/2019/Zomer", "lib/2020/Zomer"})
+        ASSERT_TRUE(QDir(fRoutes.path()).mkpath(QString::fromLatin1(folder)));
+    WriteRoute("lib/2019/Zomer/Dag 1.rte", 3);
+    WriteRoute("lib/2020/Zomer/Dag 1.rte", 4);
+    Target(fTarget.path());
+
+    StartRun(TStart::stDrop, {Route("lib/2019"), Route("lib/2020")});
+
+    EXPECT_EQ(Status(), QStringLiteral("Klaar. Routes [2/2] geëxporteerd."));
+    EXPECT_TRUE(fWarningBoxes.isEmpty());
+    for (const auto& [archive, waypoints] : {std::pair{"2019/Zomer/Dag 1.kmz", 3}, std::pair{"2020/Zomer/Dag 1.kmz", 4}}) {
+        std::vector<TLatLon> points;
+        for (int i = 0; i < waypoints; ++i)
+            points.push_back({52 + i / 100.0, 4 + i / 100.0});
+        EXPECT_EQ(ArchiveProblems(fTarget.filePath(QString::fromLatin1(archive)), points), QString()) << archive;
+    }
+}
+
 // Types into the file dialog's name field as a user does, the keys going to
 // the completion list while it is up, and presses Enter.
 void TypeAndEnter(QFileDialog& dialog, const QString& text)

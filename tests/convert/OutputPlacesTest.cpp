@@ -95,7 +95,17 @@ TEST_F(OutputPlaces, NoOutputTakesThePlaceOfAFileTheRunReads)
          {{}, true, false, false},
          {QStringLiteral("Haven.rte | Haven.kml")},
          {QStringLiteral("Haven.kmz")}},
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+        {"a kept document over a layer whose name differs in letter case alone",
+         [this] {
+             Layer(QStringLiteral("haven.KML"));
+             Route(QStringLiteral("Haven.rte"));
+             return QStringList{Routes()};
+         },
+         {{}, true, false, true},
+         {QStringLiteral("Haven.rte | Haven.kml")},
+         {QStringLiteral("Haven.kmz"), QStringLiteral("haven.gpx")}},
+#else
         {"an archive that is a hard link to a route read later",
          [this] {
              Route(QStringLiteral("Haven.rte"));
@@ -167,6 +177,9 @@ TEST_F(OutputPlaces, AReadOnlyOutputIsLeftAsItIs)
 // takes one, on any system: a library converted anywhere can go to Windows.
 TEST_F(OutputPlaces, NoOutputTakesANameWindowsKeepsForADevice)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows makes no such files by these names; the Windows programs' end-to-end test has them";
+#endif
     const QStringList devices{QStringLiteral("aux.rte"),    QStringLiteral("CON.rte"),      QStringLiteral("nul.RTE"),
                               QStringLiteral("Com1.rte"),   QStringLiteral("lpt9 .rte"),    QStringLiteral("PRN.tocht.rte"),
                               QStringLiteral("COM0.rte"),   QStringLiteral("conin$.rte"),   QStringLiteral("LPT\u00B9.rte")};

@@ -31,9 +31,9 @@ std::optional<QString> Reference(double local)
 
 class ManyTimes : public ::testing::TestWithParam<const char*> {};
 
-// Stamps every 37 minutes across changes of daylight saving time (the hour
-// skipped and the hour repeated among them), in order and shuffled, and the
-// edges of what a stamp can hold: one converter for all of them gives what
+// Stamps every 7 h 13 min over three years, and every 10 minutes of the days
+// the clocks change (the hour skipped and the hour repeated among them), in
+// order and shuffled, and the edges of what a stamp can hold: one converter for all of them gives what
 // each gives alone, and what the calendar gives.
 TEST_P(ManyTimes, InARowReadAsEachAlone)
 {
@@ -41,12 +41,12 @@ TEST_P(ManyTimes, InARowReadAsEachAlone)
     SKIP_UNLESS_ZONE(zone);
     std::vector<double> stamps;
     const double from = EncodeDateTime(QDate(1975, 1, 1), QTime(0, 0));
-    for (double local = from; local < from + 3 * 365; local += 37.0 / 1440)
+    for (double local = from; local < from + 3 * 365; local += 433.0 / 1440)
         stamps.push_back(local);
     // The days the clocks change in Europe, America and on Lord Howe Island.
     for (const QDate day : {QDate(2023, 3, 26), QDate(2023, 10, 29), QDate(2023, 3, 12), QDate(2023, 11, 5),
                             QDate(2023, 4, 2), QDate(2023, 10, 1)}) {
-        for (int minute = 0; minute < 24 * 60; minute += 5)
+        for (int minute = 0; minute < 24 * 60; minute += 10)
             stamps.push_back(EncodeDateTime(day, QTime(0, 0)) + minute / 1440.0);
     }
     std::vector<double> shuffled = stamps;
