@@ -157,7 +157,9 @@ QStringList TargetFoldersOfNamed(const TChosenFiles& chosen)
         std::optional<TFileIdentity> folder;
     };
     std::vector<TGiven> given;
-    for (const auto& [i, identity] : folders) {
+    for (const auto& folder : folders) {
+        const qsizetype i = folder.first;
+        const std::optional<TFileIdentity>& identity = folder.second;
         const auto same = std::ranges::find_if(given, [&](const TGiven& g) { return identity && g.folder == identity; });
         if (same != given.end()) {
             targets[i] = same->name;

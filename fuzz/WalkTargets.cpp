@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -100,10 +101,9 @@ private:
     const TRunOptions fOptions;
 };
 
-// The tree the input describes, below `root`; the files made, by path.
-std::map<QString, QByteArray> Build(TBytes& bytes, const QString& root)
+// Makes the tree the input describes below `root`.
+void Build(TBytes& bytes, const QString& root)
 {
-    std::map<QString, QByteArray> files;
     std::vector<QString> entries{root};
     QString folder = root;
     for (int made = 0; made < 24 && !bytes.AtEnd(); ++made) {
@@ -167,10 +167,19 @@ std::map<QString, QByteArray> Build(TBytes& bytes, const QString& root)
         file.close();
         if (what % 10 == 9)
             file.setPermissions(QFileDevice::ReadOwner);
-        files[path] = content;
         entries.push_back(path);
     }
-    return files;
+}
+
+// Every entry under the folder, not through links.
+QStringList EntriesUnder(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next();
+    return entries;
 }
 
 // Every regular file under the root, not through links, with its bytes.
@@ -201,7 +210,7 @@ void RunFolderWalk(QByteArrayView input)
     const QString root = WorkFolder() + QStringLiteral("/tree");
     QDir(root).removeRecursively();
     Require(QDir().mkpath(root), "the tree's folder is made");
-    const std::map<QString, QByteArray> made = Build(bytes, root);
+    Build(bytes, root);
 
     TRunOptions run;
     run.marks = options & 1;
@@ -249,9 +258,12 @@ void RunFolderWalk(QByteArrayView input)
     // with marks every layer found) and those their users made read-only
     // must each stay as they were.
     const std::map<QString, QByteArray> before = FilesUnder(root);
+    const QStringList entriesBefore = EntriesUnder(root);
     std::vector<QString> kept;
-    for (const auto& [path, content] : before) {
-        const bool named = std::ranges::any_of(chosen, [&path](const TChosenFile& file) { return file.path == path; });
+    for (const auto& file : before) {
+        const QString& path = file.first;
+        const QByteArray& content = file.second;
+        const bool named = std::ranges::any_of(chosen, [&path](const TChosenFile& c) { return c.path == path; });
         const bool layer = run.marks && IsLayerHead(ParseFileHead(content.left(cLongestFileHead)));
         const bool readOnly = !(QFileInfo(path).permissions()
                                 & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
@@ -271,16 +283,15 @@ void RunFolderWalk(QByteArrayView input)
         Require(now != after.end() && now->second == before.at(path),
                 "a file the run reads, or its user made read-only, stays as it was");
     }
+    // What the run made: no temporary file and no name Windows keeps for a device.
     for (const QString& outputs : {root, run.targetFolder}) {
-        QDirIterator it(outputs, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
+        for (const QString& path : EntriesUnder(outputs)) {
+            if (entriesBefore.contains(path))
+                continue;
             const QString name = QFileInfo(path).fileName();
-            Require(!name.startsWith(u".~rc"), "no temporary file stays");
-            if (!before.contains(path) && !made.contains(path) && !QFileInfo(path).isSymLink()
-                && !QFileInfo(path).isDir())
-                Require(!IsWindowsDeviceName(name), "no output takes a name Windows keeps for a device");
+            static const QRegularExpression kTemporaryName(QStringLiteral("^\\.~rc[A-Za-z0-9]{6}$"));
+            Require(!kTemporaryName.match(name).hasMatch(), "no temporary file stays");
+            Require(!IsWindowsDeviceName(name), "no output takes a name Windows keeps for a device");
         }
     }
 }
