@@ -12,6 +12,7 @@
 #include "geo/uGeoObjects.h"
 #include "geo/uRouteLibrary.h"
 #include "platform/Error.h"
+#include "platform/HeldFolder.h"
 #include "util/uFileUtils.h"
 
 #include <QDir>
@@ -171,14 +172,18 @@ void Build(TBytes& bytes, const QString& root)
     }
 }
 
-// Every entry under the folder, not through links.
-QStringList EntriesUnder(const QString& folder)
+// Every entry under the folder, not through links, by the entry it is: a
+// target reached through a link shows the tree's entries by other paths.
+std::map<TFileIdentity, QString> EntriesUnder(const QString& folder)
 {
-    QStringList entries;
+    std::map<TFileIdentity, QString> entries;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << it.next();
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (const auto identity = FileIdentity(path, false))
+            entries.emplace(*identity, path);
+    }
     return entries;
 }
 
@@ -258,7 +263,8 @@ void RunFolderWalk(QByteArrayView input)
     // with marks every layer found) and those their users made read-only
     // must each stay as they were.
     const std::map<QString, QByteArray> before = FilesUnder(root);
-    const QStringList entriesBefore = EntriesUnder(root);
+    std::map<TFileIdentity, QString> entriesBefore = EntriesUnder(root);
+    entriesBefore.merge(EntriesUnder(run.targetFolder));
     std::vector<QString> kept;
     for (const auto& file : before) {
         const QString& path = file.first;
@@ -285,8 +291,8 @@ void RunFolderWalk(QByteArrayView input)
     }
     // What the run made: no temporary file and no name Windows keeps for a device.
     for (const QString& outputs : {root, run.targetFolder}) {
-        for (const QString& path : EntriesUnder(outputs)) {
-            if (entriesBefore.contains(path))
+        for (const auto& [identity, path] : EntriesUnder(outputs)) {
+            if (entriesBefore.contains(identity))
                 continue;
             const QString name = QFileInfo(path).fileName();
             static const QRegularExpression kTemporaryName(QStringLiteral("^\\.~rc[A-Za-z0-9]{6}$"));

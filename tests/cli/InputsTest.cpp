@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -225,7 +226,10 @@ TEST_F(Inputs, NothingOfTheKernelsOwnFileSystemsIsRead)
     const QString folder = QStringLiteral("/proc/sys/kernel/random");
     if (!QFileInfo(folder).isDir())
         GTEST_SKIP() << "no /proc here";
-    const QStringList named{QStringLiteral("/proc/version"), QStringLiteral("/proc/self/mem")};
+    // Reading /proc/kmsg would take the kernel's messages away from whoever reads them.
+    QStringList named{QStringLiteral("/proc/version"), QStringLiteral("/proc/self/mem")};
+    if (QFileInfo::exists(QStringLiteral("/proc/kmsg")))
+        named << QStringLiteral("/proc/kmsg");
     const QStringList trace{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"),
                             Path(QStringLiteral("trace")), QStringLiteral("-e"), QStringLiteral("trace=open,openat")};
 
@@ -238,9 +242,11 @@ TEST_F(Inputs, NothingOfTheKernelsOwnFileSystemsIsRead)
         EXPECT_TRUE(run.err.contains(QStringLiteral("\"%1\": its extension is not .rte").arg(path))) << run.err.toStdString();
     const QString traced = QString::fromUtf8(ReadFile(Path(QStringLiteral("trace"))));
     for (const QString& line : traced.split(u'\n')) {
-        const bool named = line.contains(u"\"/proc/version\"") || line.contains(u"\"/proc/self/mem\"");
+        const bool ofNamed = std::ranges::any_of(named, [&line](const QString& path) {
+            return line.contains(u'"' + path + u'"');
+        });
         const bool inHeldFolder = line.contains(u"openat(") && !line.contains(u"AT_FDCWD");
-        if ((named || inHeldFolder) && !line.contains(u"resumed")) {
+        if ((ofNamed || inHeldFolder) && !line.contains(u"resumed")) {
             EXPECT_TRUE(line.contains(u"O_DIRECTORY")) << line.toStdString();
         }
     }

@@ -20,7 +20,9 @@
 
 #include <functional>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -379,5 +381,28 @@ TEST_F(LibraryRace, AFileChangedAfterTheListingIsPassedOverForWhatItIsNow)
 }
 
 #endif
+
+#ifdef Q_OS_WIN
+// A route another program opened without sharing its reading is not waited
+// for: it is passed over with Windows' own reason, and the others convert.
+TEST_F(Library, AFileAnotherProgramHoldsIsPassedOverUnread)
+{
+    const QString held = Route(QStringLiteral("Haven.rte"));
+    Route(QStringLiteral("Sluis.rte"));
+    const HANDLE holder = CreateFileW(held.toStdWString().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    RecordingHost host(Target());
+
+    const int exported = ConvertRoutes(ChosenFiles({Routes()}), host);
+
+    CloseHandle(holder);
+    EXPECT_EQ(exported, 1);
+    ASSERT_EQ(host.PassedOverPaths(TPassOver::poUnreadableFile), QStringList{held});
+    EXPECT_EQ(host.PassedOverEntries.constLast().systemReason, qt_error_string(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(EntriesUnder(Target()), QStringList{QStringLiteral("Sluis.kmz")});
+}
+#endif
+
 
 } // namespace
