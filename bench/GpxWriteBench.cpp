@@ -81,10 +81,19 @@ std::unique_ptr<TGeoList> Marks(int count)
     return layer;
 }
 
+// A route of `count` waypoints as a file holds it, loaded as the marks are.
 std::unique_ptr<TGeoList> Route(int count)
 {
+    TRoute made(QStringLiteral("/routes"));
+    AddPoints(made, count);
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
+    made.SaveToStream(file, kVersion, false);
+    file.close();
     auto route = std::make_unique<TRoute>(QStringLiteral("/routes"));
-    AddPoints(*route, count);
+    file.open(QIODevice::ReadOnly);
+    route->LoadFromStream(file);
     return route;
 }
 

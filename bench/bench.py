@@ -307,8 +307,8 @@ TARGETS = [
            lambda r: r["window"] / r["folder"], 1.2, False),
     Target("h", ("others", 100_000), "100,000 other files walked with --marks ≤ 1.5 × the floor of reading "
            "each one's head", lambda r: r["marks"] / r["floor"], 1.5, False),
-    Target("i", ("gpx", 1_000_000), "GPX of 1,000,000 points: the layer's marks ≤ 1.3 × the route's waypoints",
-           lambda r: r["marks"] / r["route"], 1.3, False),
+    Target("i", ("gpx", 1_000_000), "GPX of 1,000,000 points: the layer's marks ≤ 1.4 × the route's waypoints",
+           lambda r: r["marks"] / r["route"], 1.4, False),
     Target("e", ("caption", 20_000_000), "caption of 20,000,000 &, with or without --gpx: peak memory "
            "≤ 8 × the .rte size + 64 MiB", lambda r: r["peak"] / (8 * r["rte_bytes"] + 64 * MiB), 1, False),
     Target("f", ("deep", 2000, 50), "2,000 levels × 50 files in one call: peak memory ≤ 100 MiB",

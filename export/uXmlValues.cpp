@@ -58,6 +58,7 @@ void PutDigits(char* at, qint64 value, int digits)
 
 } // namespace
 
+// Stamps in a row mostly fall on the day before them: its date is kept.
 bool TXmlUtcTimes::Append(std::string& to, double localDateTime)
 {
     const auto seconds = fSeconds.Of(localDateTime);
@@ -65,17 +66,20 @@ bool TXmlUtcTimes::Append(std::string& to, double localDateTime)
         return false;
     const qint64 days = *seconds >= 0 ? *seconds / kSecondsPerDay : (*seconds - kSecondsPerDay + 1) / kSecondsPerDay;
     const qint64 ofDay = *seconds - days * kSecondsPerDay;
-    const TCivilDate date = CivilDate(days);
-    if (date.year < 1 || date.year > 9999)
+    if (days != fDay) {
+        const TCivilDate date = CivilDate(days);
+        fDay = days;
+        fDayWritten = date.year >= 1 && date.year <= 9999;
+        PutDigits(fTime, date.year, 4);
+        PutDigits(fTime + 5, date.month, 2);
+        PutDigits(fTime + 8, date.day, 2);
+    }
+    if (!fDayWritten)
         return false;
-    char time[] = "yyyy-MM-ddTHH:mm:ssZ";
-    PutDigits(time, date.year, 4);
-    PutDigits(time + 5, date.month, 2);
-    PutDigits(time + 8, date.day, 2);
-    PutDigits(time + 11, ofDay / 3600, 2);
-    PutDigits(time + 14, ofDay / 60 % 60, 2);
-    PutDigits(time + 17, ofDay % 60, 2);
-    to.append(time, sizeof time - 1);
+    PutDigits(fTime + 11, ofDay / 3600, 2);
+    PutDigits(fTime + 14, ofDay / 60 % 60, 2);
+    PutDigits(fTime + 17, ofDay % 60, 2);
+    to.append(fTime, sizeof fTime - 1);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -30,4 +31,7 @@ public:
 
 private:
     TUtcSeconds fSeconds;
+    qint64 fDay = std::numeric_limits<qint64>::min(); // days since 1970 that fTime's date is of
+    bool fDayWritten = false;                          // within the years ISO 8601 writes in four digits
+    char fTime[21] = "yyyy-MM-ddTHH:mm:ssZ";
 };

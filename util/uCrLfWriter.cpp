@@ -4,6 +4,7 @@
 #include "util/uDeviceWrite.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -24,8 +25,17 @@ void TCrLfWriter::Write(QByteArrayView text)
     const char* const end = text.end();
     if (p != end && fAfterCr && *p == '\n')
         ++p;
+    // Most text holds no CR at all: its lines are then found by the system's
+    // fast search for LF alone.
+    const bool anyCr = p != end && std::memchr(p, '\r', std::size_t(end - p));
+    const auto nextBreak = [&](const char* from) {
+        if (anyCr)
+            return std::find_if(from, end, IsLineBreak);
+        const void* lf = std::memchr(from, '\n', std::size_t(end - from));
+        return lf ? static_cast<const char*>(lf) : end;
+    };
     while (p != end) {
-        const char* const lineEnd = std::find_if(p, end, IsLineBreak);
+        const char* const lineEnd = nextBreak(p);
         if (lineEnd != p) {
             Put(QByteArrayView(p, lineEnd));
             fLineOpen = true;
