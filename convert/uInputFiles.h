@@ -111,9 +111,9 @@ TKnownInputs KnowInputs(const TChosenFiles& chosen, TInputKinds kinds);
 // files of a folder named alone go to the same folders below the target;
 // when several folders are named, each one's go below a folder of its own
 // name there, two of one name told apart by a number ("Zomer", "Zomer
-// (2)"), so that no two take one output's name. Links to folders found under it are not entered, nor is a folder
-// already on the way down to it, so a loop is harmless; a named link to a
-// folder is entered. Other files found are no part of the run. Whatever is
+// (2)"), so that no two take one output's name. Links to folders found
+// under it are not entered, nor is a folder already on the way down to it,
+// so a loop is harmless; a named link to a folder is entered. Other files found are no part of the run. Whatever is
 // passed over is told to the host as the walk reaches it. Each folder is
 // held open from its listing until its entries are done and entered by name
 // in its parent, never through a link: a folder swapped for a link meanwhile
